@@ -1,0 +1,3 @@
+#include "drawing/drawing_board.h"
+
+int main() { run_program(); }

@@ -1,0 +1,50 @@
+#include "screen/facility.h"
+
+#include <cstdlib>
+#include <mutex>
+
+#include "screen/screen.h"
+#include "screen/sdl_window.h"
+
+namespace screen {
+
+namespace {
+
+std::unique_ptr<Backend> open_window_or_terminal() { return open_sdl_window(); }
+
+BackendOpener backend_opener = open_window_or_terminal;
+ExitFunction exit_function = std::exit;
+
+}  // namespace
+
+Facility& facility() {
+    static Facility instance;
+    return instance;
+}
+
+void set_backend_opener(BackendOpener opener) { backend_opener = opener; }
+void set_exit_function(ExitFunction function) { exit_function = function; }
+
+}  // namespace screen
+
+using screen::facility;
+
+void open_screen() {
+    auto& f = facility();
+    {
+        std::lock_guard guard(f.lock);
+        f.text = TextScreen{};
+        f.keys.clear();
+    }
+    f.backend = screen::backend_opener();
+}
+
+void end_program(int status) {
+    auto& f = facility();
+    if (f.backend) {
+        f.backend->close();
+        f.backend.reset();
+    }
+    screen::exit_function(status);
+    std::_Exit(status);
+}

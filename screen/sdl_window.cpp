@@ -1,0 +1,285 @@
+#include "screen/sdl_window.h"
+
+#include <SDL.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <future>
+#include <mutex>
+#include <numbers>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "screen/palette.h"
+#include "screen/quiet_output.h"
+#include "screen/sdl_keys.h"
+
+namespace screen {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto pass_interval = std::chrono::milliseconds(10);
+constexpr int beep_freq_hz = 1000;
+constexpr int beep_duration_ms = 250;
+constexpr int audio_rate_hz = 44100;
+constexpr std::int16_t beep_amplitude = 6000;
+// Beeps asked for faster than they sound wait in the device's queue, up to this much of them.
+constexpr int max_queued_beeps = 4;
+
+// The video driver for the user's display, or nullptr when there is none to try. Without this
+// choice SDL would fall back to its invisible offscreen driver instead of failing.
+const char* video_driver() {
+    const char* display = std::getenv("DISPLAY");
+    if (display && *display) return "x11";
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* runtime_dir = std::getenv("XDG_RUNTIME_DIR");
+    if (wayland && *wayland && (wayland[0] == '/' || (runtime_dir && *runtime_dir))) {
+        return "wayland";
+    }
+    return nullptr;
+}
+
+// The executable's file name without its directory and without everything from its last dot.
+std::string window_title() {
+    std::array<char, 4096> path{};
+    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size() - 1);
+    std::string name = length > 0 ? std::string(path.data(), static_cast<std::size_t>(length))
+                                  : std::string(program_invocation_name);
+    name.erase(0, name.find_last_of('/') + 1);
+    if (const auto dot = name.find_last_of('.'); dot != std::string::npos) name.resize(dot);
+    return name;
+}
+
+void discard_log(void*, int, SDL_LogPriority, const char*) {}
+
+std::vector<std::int16_t> beep_samples() {
+    std::vector<std::int16_t> samples(audio_rate_hz * beep_duration_ms / 1000);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const double phase = 2 * std::numbers::pi * beep_freq_hz * static_cast<double>(i) /
+                             audio_rate_hz;
+        samples[i] = std::sin(phase) >= 0 ? beep_amplitude : -beep_amplitude;
+    }
+    return samples;
+}
+
+class SdlWindow final : public Backend {
+public:
+    // Starts the window thread and waits until it has opened the window or failed.
+    bool start(const char* driver) {
+        quiet_.emplace();
+        std::promise<bool> opened;
+        auto result = opened.get_future();
+        thread_ = std::thread([this, driver, &opened] { run(driver, opened); });
+        if (result.get()) return true;
+        thread_.join();
+        quiet_.reset();
+        return false;
+    }
+
+    void beep() override { beeps_asked_.fetch_add(1, std::memory_order_relaxed); }
+
+    void close() override {
+        stop_.store(true, std::memory_order_release);
+        thread_.join();
+        quiet_.reset();
+    }
+
+private:
+    void run(const char* driver, std::promise<bool>& opened) {
+        if (!open_window(driver)) {
+            close_window();
+            opened.set_value(false);
+            return;
+        }
+        opened.set_value(true);
+        auto next_pass = Clock::now();
+        while (!stop_.load(std::memory_order_acquire)) {
+            const auto now = Clock::now();
+            if (now >= next_pass) {
+                present();
+                sound_beeps();
+                next_pass += pass_interval;
+                if (next_pass <= now) next_pass = now + pass_interval;
+            } else {
+                handle_events_until(next_pass);
+            }
+        }
+        close_window();
+    }
+
+    bool open_window(const char* driver) {
+        SDL_LogSetOutputFunction(discard_log, nullptr);
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver, SDL_HINT_OVERRIDE);
+        SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
+        SDL_SetHintWithPriority(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0", SDL_HINT_OVERRIDE);
+        SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+        const char* current = SDL_GetCurrentVideoDriver();
+        if (!current || std::strcmp(current, driver) != 0) return false;
+
+        window_ = SDL_CreateWindow(window_title().c_str(), SDL_WINDOWPOS_CENTERED,
+                                   SDL_WINDOWPOS_CENTERED, screen_width, screen_height,
+                                   SDL_WINDOW_SHOWN);
+        if (!window_) return false;
+        SDL_SetWindowMinimumSize(window_, screen_width, screen_height);
+        SDL_SetWindowMaximumSize(window_, screen_width, screen_height);
+        SDL_RaiseWindow(window_);
+
+        frame_ = SDL_CreateRGBSurfaceWithFormat(0, screen_width, screen_height, 32,
+                                                SDL_PIXELFORMAT_ARGB8888);
+        if (!frame_) return false;
+        for (std::size_t i = 0; i < palette.size(); ++i) {
+            colours_[i] = SDL_MapRGB(frame_->format, palette[i].red, palette[i].green,
+                                     palette[i].blue);
+        }
+        return SDL_GetWindowSurface(window_) != nullptr;
+    }
+
+    void close_window() {
+        if (audio_ != 0) SDL_CloseAudioDevice(audio_);
+        if (frame_) SDL_FreeSurface(frame_);
+        if (window_) SDL_DestroyWindow(window_);
+        // Quitting SDL, not only closing the window, gives the screen saver back.
+        SDL_Quit();
+    }
+
+    // Reads window events as they arrive, so that a key reaches the queue at once.
+    void handle_events_until(Clock::time_point deadline) {
+        const auto wait_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 deadline - Clock::now())
+                                 .count();
+        SDL_Event event;
+        if (wait_ms > 0 ? SDL_WaitEventTimeout(&event, static_cast<int>(wait_ms)) == 0
+                        : SDL_PollEvent(&event) == 0) {
+            if (wait_ms <= 0) std::this_thread::sleep_until(deadline);
+            return;
+        }
+        events_.clear();
+        events_.push_back(event);
+        while (SDL_PollEvent(&event)) events_.push_back(event);
+        handle_events();
+    }
+
+    void handle_events() {
+        keys_.clear();
+        for (std::size_t i = 0; i < events_.size(); ++i) {
+            const SDL_Event& event = events_[i];
+            if (event.type == SDL_WINDOWEVENT &&
+                (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                 event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
+                redraw_all_ = true;
+            }
+            const SDL_Event* next = i + 1 < events_.size() ? &events_[i + 1] : nullptr;
+            const TranslatedEvent translated = translate_event(event, next);
+            for (const auto& key : translated.keys()) keys_.push_back(key);
+            if (translated.consumes_next) ++i;
+        }
+        if (keys_.empty()) return;
+        auto& f = facility();
+        std::lock_guard guard(f.lock);
+        for (const auto& key : keys_) f.keys.push(key);
+    }
+
+    // Shows what changed in the picture since the last pass. The lock is held only to copy the
+    // changed rows; converting and showing them happens outside it.
+    void present() {
+        DirtyRows dirty;
+        {
+            auto& f = facility();
+            std::lock_guard guard(f.lock);
+            dirty = f.text.take_dirty();
+            if (!dirty.empty()) {
+                const auto offset = static_cast<std::size_t>(dirty.first) * screen_width;
+                const auto length = static_cast<std::size_t>(dirty.last - dirty.first) *
+                                    screen_width;
+                std::memcpy(shown_.data() + offset, f.text.picture().data() + offset, length);
+            }
+        }
+        if (redraw_all_) {
+            dirty = {0, screen_height};
+            redraw_all_ = false;
+        }
+        if (dirty.empty()) return;
+
+        for (int y = dirty.first; y < dirty.last; ++y) {
+            auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(frame_->pixels) +
+                                                         y * frame_->pitch);
+            const std::uint8_t* in = shown_.data() + y * screen_width;
+            for (int x = 0; x < screen_width; ++x) out[x] = colours_[in[x] & 15];
+        }
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        if (!surface) return;
+        SDL_Rect rect{0, dirty.first, screen_width, dirty.last - dirty.first};
+        SDL_Rect target = rect;
+        SDL_BlitSurface(frame_, &rect, surface, &target);
+        SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+    }
+
+    // Opens the sound device at the first beep; where there is none, beeps stay silent.
+    void sound_beeps() {
+        const int asked = beeps_asked_.exchange(0, std::memory_order_relaxed);
+        if (asked == 0 || audio_failed_) return;
+        if (audio_ == 0 && !open_audio()) return;
+        const auto beep_bytes = static_cast<Uint32>(tone_.size() * sizeof(tone_[0]));
+        for (int i = 0; i < asked && SDL_GetQueuedAudioSize(audio_) < max_queued_beeps * beep_bytes;
+             ++i) {
+            SDL_QueueAudio(audio_, tone_.data(), beep_bytes);
+        }
+    }
+
+    bool open_audio() {
+        SDL_AudioSpec wanted{};
+        wanted.freq = audio_rate_hz;
+        wanted.format = AUDIO_S16SYS;
+        wanted.channels = 1;
+        wanted.samples = 1024;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 ||
+            (audio_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0)) == 0) {
+            audio_failed_ = true;
+            return false;
+        }
+        tone_ = beep_samples();
+        SDL_PauseAudioDevice(audio_, 0);
+        return true;
+    }
+
+    std::optional<QuietOutput> quiet_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> beeps_asked_{0};
+
+    // Owned by the window thread.
+    SDL_Window* window_ = nullptr;
+    SDL_Surface* frame_ = nullptr;
+    std::array<Uint32, 16> colours_{};
+    std::array<std::uint8_t, screen_width * screen_height> shown_{};
+    bool redraw_all_ = true;
+    std::vector<SDL_Event> events_;
+    std::vector<std::string> keys_;
+    SDL_AudioDeviceID audio_ = 0;
+    bool audio_failed_ = false;
+    std::vector<std::int16_t> tone_;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> open_sdl_window() {
+    const char* driver = video_driver();
+    if (!driver) return nullptr;
+    auto window = std::make_unique<SdlWindow>();
+    if (!window->start(driver)) return nullptr;
+    return window;
+}
+
+}  // namespace screen

@@ -1,0 +1,135 @@
+#include "screen/text_screen.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "screen/font.h"
+
+namespace {
+
+constexpr int bell = 7;
+constexpr int backspace = 8;
+constexpr int tab = 9;
+constexpr int line_feed = 10;
+constexpr int carriage_return = 13;
+constexpr int tab_width = 8;
+
+}  // namespace
+
+TextScreen::TextScreen() = default;
+
+void TextScreen::clear() {
+    picture_.fill(static_cast<std::uint8_t>(background_));
+    row_ = 1;
+    column_ = 1;
+    move_held_ = false;
+    mark_dirty(0, screen_height);
+}
+
+void TextScreen::move_to(int row, int column) {
+    row_ = std::clamp(row, 1, text_rows);
+    column_ = std::clamp(column, 1, text_columns);
+    move_held_ = false;
+}
+
+int TextScreen::print(std::string_view text) {
+    int beeps = 0;
+    for (char byte : text) {
+        const auto code = static_cast<unsigned char>(byte);
+        if (code == bell) {
+            ++beeps;
+            continue;
+        }
+        carry_out_held_move();
+        switch (code) {
+            case backspace:
+                column_ = std::max(1, column_ - 1);
+                break;
+            case tab:
+                do {
+                    draw_glyph(' ');
+                    advance();
+                } while ((column_ - 1) % tab_width != 0 && !move_held_);
+                break;
+            case line_feed:
+                next_row();
+                break;
+            case carriage_return:
+                column_ = 1;
+                break;
+            default:
+                draw_glyph(code);
+                advance();
+                break;
+        }
+    }
+    return beeps;
+}
+
+void TextScreen::line_end() {
+    carry_out_held_move();
+    next_row();
+}
+
+void TextScreen::carry_out_held_move() {
+    if (!move_held_) return;
+    move_held_ = false;
+    next_row();
+}
+
+DirtyRows TextScreen::take_dirty() {
+    const DirtyRows taken = dirty_;
+    dirty_ = {};
+    return taken;
+}
+
+void TextScreen::draw_glyph(unsigned char code) {
+    const auto& glyph = font::glyphs[code];
+    const int x0 = (column_ - 1) * cell_width;
+    const int y0 = (row_ - 1) * cell_height;
+    const auto fg = static_cast<std::uint8_t>(foreground_);
+    const auto bg = static_cast<std::uint8_t>(background_);
+    for (int y = 0; y < cell_height; ++y) {
+        std::uint8_t* pixel = &picture_[(y0 + y) * screen_width + x0];
+        const unsigned bits = glyph[y];
+        for (int x = 0; x < cell_width; ++x) pixel[x] = (bits & (0x80u >> x)) ? fg : bg;
+    }
+    mark_dirty(y0, y0 + cell_height);
+}
+
+// One column right; after column 80 to column 1 of the next row, except after the last cell
+// of the screen, where the move waits for the next print so that the screen does not scroll.
+void TextScreen::advance() {
+    if (column_ < text_columns) {
+        ++column_;
+    } else if (row_ == text_rows) {
+        move_held_ = true;
+    } else {
+        next_row();
+    }
+}
+
+void TextScreen::next_row() {
+    column_ = 1;
+    if (row_ < text_rows) {
+        ++row_;
+    } else {
+        scroll_up();
+    }
+}
+
+void TextScreen::scroll_up() {
+    constexpr std::size_t row_bytes = std::size_t{screen_width} * cell_height;
+    std::memmove(picture_.data(), picture_.data() + row_bytes, picture_.size() - row_bytes);
+    std::memset(picture_.data() + picture_.size() - row_bytes, background_, row_bytes);
+    mark_dirty(0, screen_height);
+}
+
+void TextScreen::mark_dirty(int first_y, int last_y) {
+    if (dirty_.empty()) {
+        dirty_ = {first_y, last_y};
+    } else {
+        dirty_.first = std::min(dirty_.first, first_y);
+        dirty_.last = std::max(dirty_.last, last_y);
+    }
+}

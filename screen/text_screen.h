@@ -1,0 +1,74 @@
+// The pure text screen: a 640 x 350 picture of colour numbers holding 80 x 25 cells of
+// 8 x 14 pixels, the text position, the colours and the printing rules. No window, no lock.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+inline constexpr int screen_width = 640;
+inline constexpr int screen_height = 350;
+inline constexpr int text_rows = 25;
+inline constexpr int text_columns = 80;
+inline constexpr int cell_width = 8;
+inline constexpr int cell_height = 14;
+
+// Pixel rows [first, last) changed since the last take_dirty(); empty when first == last.
+struct DirtyRows {
+    int first = 0;
+    int last = 0;
+    bool empty() const { return first >= last; }
+};
+
+class TextScreen {
+public:
+    using Picture = std::array<std::uint8_t, screen_width * screen_height>;
+
+    // All pixels colour 0, foreground 15, background 0, position row 1, column 1.
+    TextScreen();
+
+    // Fills the picture with the background colour; position to row 1, column 1.
+    void clear();
+    void set_foreground(int colour) { foreground_ = colour & 15; }
+    int foreground() const { return foreground_; }
+    int background() const { return background_; }
+
+    // Positions the next character; cancels a held-back move. Clamped to the screen.
+    void move_to(int row, int column);
+
+    // Prints each byte: a glyph in the current colours, or the action of control codes
+    // 7, 8, 9, 10 and 13. Returns how many beeps (code 7) the text asked for.
+    int print(std::string_view text);
+
+    // Moves to column 1 of the next row (after carrying out a held-back move).
+    void line_end();
+
+    // Carries out a move held back after writing the last cell of the screen.
+    void carry_out_held_move();
+
+    int row() const { return row_; }
+    int column() const { return column_; }
+    // True after the cell at row 25, column 80 was written and until the next print or move.
+    bool move_held() const { return move_held_; }
+
+    std::uint8_t pixel(int x, int y) const { return picture_[y * screen_width + x]; }
+    const Picture& picture() const { return picture_; }
+
+    // The rows changed since the previous call, and forgets them.
+    DirtyRows take_dirty();
+
+private:
+    void draw_glyph(unsigned char code);
+    void advance();
+    void next_row();
+    void scroll_up();
+    void mark_dirty(int first_y, int last_y);
+
+    Picture picture_{};
+    int foreground_ = 15;
+    int background_ = 0;
+    int row_ = 1;
+    int column_ = 1;
+    bool move_held_ = false;
+    DirtyRows dirty_{0, screen_height};
+};

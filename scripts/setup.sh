@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, playing and testing need, when any is missing.
+# Sourced by play.sh and test.sh; quick when everything is already there.
+set -euo pipefail
+
+dessin_packages=(
+    g++ cmake make pkg-config
+    libsdl2-dev libfreetype-dev fonts-pc
+)
+dessin_test_packages=(
+    googletest libgtest-dev libgmock-dev libbenchmark-dev
+    libx11-dev libxtst-dev xvfb xauth
+)
+
+dessin_install_missing() {
+    local missing=()
+    local package
+    for package in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+            missing+=("$package")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    echo "installing: ${missing[*]}"
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+        "${missing[@]}"
+}
