@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "screen/palette.h"
+#include "screen/picture_placement.h"
 #include "screen/quiet_output.h"
 #include "screen/sdl_keys.h"
 
@@ -175,20 +176,45 @@ private:
         keys_.clear();
         for (std::size_t i = 0; i < events_.size(); ++i) {
             const SDL_Event& event = events_[i];
-            if (event.type == SDL_WINDOWEVENT &&
-                (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                 event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
-                redraw_all_ = true;
-            }
+            if (event.type == SDL_WINDOWEVENT) handle_window_event(event.window.event);
             const SDL_Event* next = i + 1 < events_.size() ? &events_[i + 1] : nullptr;
             const TranslatedEvent translated = translate_event(event, next);
             for (const auto& key : translated.keys()) keys_.push_back(key);
+            if (translated.toggle_full_screen) switch_full_screen();
             if (translated.consumes_next) ++i;
         }
         if (keys_.empty()) return;
         auto& f = facility();
         std::lock_guard guard(f.lock);
         for (const auto& key : keys_) f.keys.push(key);
+    }
+
+    void handle_window_event(Uint8 what) {
+        switch (what) {
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                redraw_all_ = true;
+                break;
+            case SDL_WINDOWEVENT_MAXIMIZED:
+                // A window manager that maximises the window asks for the full screen.
+                SDL_RestoreWindow(window_);
+                if (!full_screen_) switch_full_screen();
+                break;
+            default:
+                break;
+        }
+    }
+
+    // Between the window and the full screen; the picture is drawn again whole either way.
+    void switch_full_screen() {
+        const bool wanted = !full_screen_;
+        if (SDL_SetWindowFullscreen(window_, wanted ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+            return;
+        }
+        full_screen_ = wanted;
+        // Without a window manager the window keeps the screen's size unless told otherwise.
+        if (!full_screen_) SDL_SetWindowSize(window_, screen_width, screen_height);
+        redraw_all_ = true;
     }
 
     // Shows what changed in the picture since the last pass. The lock is held only to copy the
@@ -206,9 +232,12 @@ private:
                 std::memcpy(shown_.data() + offset, f.text.picture().data() + offset, length);
             }
         }
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        if (!surface) return;
+        const PicturePlacement place = place_picture(surface->w, surface->h, full_screen_);
         if (redraw_all_) {
+            SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
             dirty = {0, screen_height};
-            redraw_all_ = false;
         }
         if (dirty.empty()) return;
 
@@ -218,12 +247,20 @@ private:
             const std::uint8_t* in = shown_.data() + y * screen_width;
             for (int x = 0; x < screen_width; ++x) out[x] = colours_[in[x] & 15];
         }
-        SDL_Surface* surface = SDL_GetWindowSurface(window_);
-        if (!surface) return;
-        SDL_Rect rect{0, dirty.first, screen_width, dirty.last - dirty.first};
-        SDL_Rect target = rect;
-        SDL_BlitSurface(frame_, &rect, surface, &target);
-        SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+        SDL_Rect rows{0, dirty.first, screen_width, dirty.last - dirty.first};
+        SDL_Rect target{place.x, place.y + dirty.first * place.scale, screen_width * place.scale,
+                        rows.h * place.scale};
+        if (place.scale == 1) {
+            SDL_BlitSurface(frame_, &rows, surface, &target);
+        } else {
+            SDL_BlitScaled(frame_, &rows, surface, &target);
+        }
+        if (redraw_all_) {
+            SDL_UpdateWindowSurface(window_);
+            redraw_all_ = false;
+        } else {
+            SDL_UpdateWindowSurfaceRects(window_, &target, 1);
+        }
     }
 
     // Opens the sound device at the first beep; where there is none, beeps stay silent.
@@ -265,6 +302,7 @@ private:
     std::array<Uint32, 16> colours_{};
     std::array<std::uint8_t, screen_width * screen_height> shown_{};
     bool redraw_all_ = true;
+    bool full_screen_ = false;
     std::vector<SDL_Event> events_;
     std::vector<std::string> keys_;
     SDL_AudioDeviceID audio_ = 0;
