@@ -22,6 +22,29 @@ Facility& facility() {
     return instance;
 }
 
+PassLog& pass_log() {
+    static PassLog instance;
+    return instance;
+}
+
+void PassLog::start() {
+    std::lock_guard guard(mutex_);
+    starts_.clear();
+    recording_ = true;
+}
+
+std::vector<PassLog::Clock::time_point> PassLog::stop() {
+    std::lock_guard guard(mutex_);
+    recording_ = false;
+    return std::move(starts_);
+}
+
+void PassLog::note_pass_now() {
+    const auto now = Clock::now();
+    std::lock_guard guard(mutex_);
+    if (recording_) starts_.push_back(now);
+}
+
 void set_backend_opener(BackendOpener opener) { backend_opener = opener; }
 void set_exit_function(ExitFunction function) { exit_function = function; }
 

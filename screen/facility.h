@@ -2,8 +2,12 @@
 // one lock that guards both, and the backend that presents them. Internal to screen/.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "screen/fair_lock.h"
 #include "screen/key_queue.h"
@@ -30,6 +34,26 @@ struct Facility {
 };
 
 Facility& facility();
+
+// The start times of the backend's passes, kept only while a benchmark asks for them.
+class PassLog {
+public:
+    using Clock = std::chrono::steady_clock;
+    void start();
+    std::vector<Clock::time_point> stop();
+    // Called by the backend at the start of each pass; costs one relaxed load when off.
+    void note_pass() {
+        if (recording_.load(std::memory_order_relaxed)) note_pass_now();
+    }
+
+private:
+    void note_pass_now();
+    std::atomic<bool> recording_{false};
+    std::mutex mutex_;
+    std::vector<Clock::time_point> starts_;
+};
+
+PassLog& pass_log();
 
 // How open_screen gets its backend: the window, else the terminal. Tests put a headless one.
 using BackendOpener = std::unique_ptr<Backend> (*)();

@@ -107,6 +107,7 @@ private:
         while (!stop_.load(std::memory_order_acquire)) {
             const auto now = Clock::now();
             if (now >= next_pass) {
+                pass_log().note_pass();
                 present();
                 sound_beeps();
                 next_pass += pass_interval;
