@@ -24,8 +24,8 @@ struct Utf8Character {
     bool valid = false;
 };
 
-// The character at the start of a non-empty `text`, rejecting truncated, overlong and surrogate
-// sequences and anything past U+10FFFF.
+// The character at the start of a non-empty `text`, rejecting truncated and overlong sequences.
+// Surrogates and values past U+10FFFF decode, but code page 437 has no character for them.
 Utf8Character decode_utf8(std::string_view text) {
     const auto lead = static_cast<unsigned char>(text[0]);
     std::size_t length = 0;
@@ -53,8 +53,7 @@ Utf8Character decode_utf8(std::string_view text) {
         if ((byte & 0xC0) != 0x80) return {};
         code_point = (code_point << 6) | (byte & 0x3F);
     }
-    const bool surrogate = code_point >= 0xD800 && code_point <= 0xDFFF;
-    if (code_point < smallest || code_point > 0x10FFFF || surrogate) return {};
+    if (code_point < smallest) return {};
     return {code_point, length, true};
 }
 
@@ -214,7 +213,8 @@ TranslatedEvent translate_key_down(const SDL_Keysym& keysym, const SDL_Event* ne
         add_key(result, keys::extended(keys::close_request));
     } else if (is_character_key(keysym.sym) || (text_next && is_keypad_typing_key(keysym.sym))) {
         // The text carries the character, except for Ctrl or Alt combinations, which type none.
-        if (text_next && !is_alt_gr_character(keysym, next->text)) result.consumes_next = alt || ctrl;
+        if (text_next && !is_alt_gr_character(keysym, next->text))
+            result.consumes_next = alt || ctrl;
     } else if (const int code = extended_code(keysym.sym); code != 0) {
         const int modified = alt ? alt_code(code) : ctrl ? ctrl_code(code) : code;
         if (modified != 0) add_key(result, keys::extended(modified));
