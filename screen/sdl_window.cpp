@@ -1,6 +1,7 @@
 #include "screen/sdl_window.h"
 
 #include <SDL.h>
+#include <X11/Xlib.h>
 #include <unistd.h>
 
 #include <array>
@@ -62,6 +63,10 @@ std::string window_title() {
 }
 
 void discard_log(void*, int, SDL_LogPriority, const char*) {}
+
+// When the X server goes away, Xlib's own handler would call exit() from the window thread,
+// running the process's destructors under the program's feet. End at once instead.
+int end_on_lost_display(Display*) { _exit(1); }
 
 std::vector<std::int16_t> beep_samples() {
     std::vector<std::int16_t> samples(audio_rate_hz * beep_duration_ms / 1000);
@@ -129,6 +134,7 @@ private:
         if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
         const char* current = SDL_GetCurrentVideoDriver();
         if (!current || std::strcmp(current, driver) != 0) return false;
+        if (std::strcmp(driver, "x11") == 0) XSetIOErrorHandler(end_on_lost_display);
 
         window_ = SDL_CreateWindow(window_title().c_str(), SDL_WINDOWPOS_CENTERED,
                                    SDL_WINDOWPOS_CENTERED, screen_width, screen_height,

@@ -5,11 +5,11 @@ set -euo pipefail
 
 dessin_packages=(
     g++ cmake make pkg-config
-    libsdl2-dev libfreetype-dev fonts-pc
+    libsdl2-dev libx11-dev libfreetype-dev fonts-pc
 )
 dessin_test_packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
-    libx11-dev libxtst-dev xvfb xauth
+    libxtst-dev xvfb xauth
 )
 
 dessin_install_missing() {
