@@ -1,5 +1,6 @@
 #include "drawing/drawing_board.h"
 
+#include "drawing/information_screens.h"
 #include "screen/screen.h"
 
 std::array<std::array<std::int32_t, board_columns + 1>, board_rows + 1> board{};
@@ -128,6 +129,8 @@ void run_drawing_loop() {
 
 void run_program() {
     open_screen();
+    show_notice();
+    show_instructions();
     clear_board();
     pencil = {12, 40, 1, 15};
     run_drawing_loop();

@@ -34,5 +34,6 @@ void clear_board();
 // Shows the pencil and acts on keys for ever; Escape ends the process with status 0.
 [[noreturn]] void run_drawing_loop();
 
-// The whole program from its entry: open the screen, prepare the board, run the loop.
+// The whole program from its entry: open the screen, show the notice and the instructions,
+// prepare the board, run the loop.
 [[noreturn]] void run_program();

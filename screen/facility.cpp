@@ -1,16 +1,21 @@
 #include "screen/facility.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
 #include "screen/screen.h"
 #include "screen/sdl_window.h"
+#include "screen/terminal_screen.h"
 
 namespace screen {
 
 namespace {
 
-std::unique_ptr<Backend> open_window_or_terminal() { return open_sdl_window(); }
+std::unique_ptr<Backend> open_window_or_terminal() {
+    if (auto window = open_sdl_window()) return window;
+    return open_terminal_screen();
+}
 
 BackendOpener backend_opener = open_window_or_terminal;
 ExitFunction exit_function = std::exit;
@@ -60,6 +65,10 @@ void open_screen() {
         f.keys.clear();
     }
     f.backend = screen::backend_opener();
+    if (!f.backend) {
+        std::fputs("dessin : impossible d'ouvrir une fenêtre ou un terminal\n", stderr);
+        end_program(1);
+    }
 }
 
 void end_program(int status) {

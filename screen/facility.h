@@ -31,6 +31,8 @@ struct Facility {
     KeyQueue keys;                     // guarded by lock
     std::uint64_t key_reads = 0;       // guarded by lock: read_key calls, for tests to follow
     std::unique_ptr<Backend> backend;  // set by open_screen, used by the program's thread only
+    // guarded by lock: read_line's looks for a key, for tests to follow
+    std::uint64_t line_key_checks = 0;
 };
 
 Facility& facility();

@@ -9,7 +9,8 @@
 class FairLock {
 public:
     void lock() {
-        const std::uint32_t ticket = next_.fetch_add(1, std::memory_order_relaxed);
+        // Release: whoever sees this ticket taken also sees what its holder did before.
+        const std::uint32_t ticket = next_.fetch_add(1, std::memory_order_acq_rel);
         for (std::uint32_t serving = serving_.load(std::memory_order_acquire); serving != ticket;
              serving = serving_.load(std::memory_order_acquire)) {
             serving_.wait(serving, std::memory_order_acquire);
@@ -18,6 +19,11 @@ public:
     void unlock() {
         serving_.fetch_add(1, std::memory_order_release);
         serving_.notify_all();
+    }
+
+    // For the lock's holder: whether another thread waits for its turn.
+    bool others_waiting() const {
+        return next_.load(std::memory_order_acquire) - serving_.load(std::memory_order_relaxed) > 1;
     }
 
 private:

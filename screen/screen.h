@@ -8,7 +8,8 @@
 #include <string_view>
 
 // Opens the window (all pixels colour 0, foreground 15 on background 0, position row 1,
-// column 1). Falls back to the terminal when no window can be opened.
+// column 1). Falls back to the terminal when no window can be opened; when neither can be had,
+// prints one line on standard error and ends the program with status 1.
 void open_screen();
 
 // Fills the picture with the background colour and moves the text position to row 1, column 1.

@@ -68,6 +68,10 @@ void discard_log(void*, int, SDL_LogPriority, const char*) {}
 // running the process's destructors under the program's feet. End at once instead.
 int end_on_lost_display(Display*) { _exit(1); }
 
+// A failed X request (seen when closing the display) must not end the game: Xlib's own
+// handler would call exit() from the window thread. Nothing is done about it.
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
 std::vector<std::int16_t> beep_samples() {
     std::vector<std::int16_t> samples(audio_rate_hz * beep_duration_ms / 1000);
     for (std::size_t i = 0; i < samples.size(); ++i) {
@@ -134,7 +138,10 @@ private:
         if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
         const char* current = SDL_GetCurrentVideoDriver();
         if (!current || std::strcmp(current, driver) != 0) return false;
-        if (std::strcmp(driver, "x11") == 0) XSetIOErrorHandler(end_on_lost_display);
+        if (std::strcmp(driver, "x11") == 0) {
+            XSetIOErrorHandler(end_on_lost_display);
+            XSetErrorHandler(ignore_x_error);
+        }
 
         window_ = SDL_CreateWindow(window_title().c_str(), SDL_WINDOWPOS_CENTERED,
                                    SDL_WINDOWPOS_CENTERED, screen_width, screen_height,

@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, playing and testing need, when any is missing.
-# Sourced by play.sh and test.sh; quick when everything is already there.
+# Sourced by play.sh, test.sh and package.sh; quick when everything is already there.
 set -euo pipefail
 
 dessin_packages=(
     g++ cmake make pkg-config
-    libsdl2-dev libx11-dev libfreetype-dev fonts-pc
+    libsdl2-dev libx11-dev libfreetype-dev fonts-pc zlib1g-dev
+)
+# Making the Debian package: dpkg-shlibdeps computes its dependencies, CPack needs file.
+dessin_package_packages=(
+    dpkg-dev file
 )
 dessin_test_packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
-    libxtst-dev xvfb xauth
+    libxtst-dev xvfb xauth openbox tmux
+    "${dessin_package_packages[@]}" lintian desktop-file-utils appstream man-db xdotool
 )
 
 dessin_install_missing() {

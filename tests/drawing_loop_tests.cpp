@@ -24,33 +24,35 @@ class DrawingLoop : public testing::Test {
 protected:
     // The pencil's cell flickers: it is grey or its board colour at any moment.
     void expect_pencil_cell(int colour) {
-        const int shown = cell_colour(program.screen(), pencil.row, pencil.column);
+        const ProgramState now = program.state();
+        const int shown = cell_colour(now.screen, now.pencil.row, now.pencil.column);
         EXPECT_TRUE(shown == colour || shown == grey) << "shown " << shown;
-        EXPECT_EQ(board[pencil.row][pencil.column], colour);
+        EXPECT_EQ(now.board[now.pencil.row][now.pencil.column], colour);
     }
     // Every cell but the pencil's shows its board colour, and the board holds `painted`.
     void expect_board(const std::vector<std::tuple<int, int, int>>& painted) {
         std::array<std::array<int, board_columns + 1>, board_rows + 1> expected{};
         for (auto [row, column, colour] : painted) expected[row][column] = colour;
-        const TextScreen screen = program.screen();
+        const ProgramState now = program.state();
         for (int row = 1; row <= board_rows; ++row) {
             for (int column = 1; column <= board_columns; ++column) {
-                ASSERT_EQ(board[row][column], expected[row][column]) << row << "," << column;
-                if (row == pencil.row && column == pencil.column) continue;
-                ASSERT_EQ(cell_colour(screen, row, column), expected[row][column])
+                ASSERT_EQ(now.board[row][column], expected[row][column]) << row << "," << column;
+                if (row == now.pencil.row && column == now.pencil.column) continue;
+                ASSERT_EQ(cell_colour(now.screen, row, column), expected[row][column])
                     << row << "," << column;
             }
         }
     }
+    Pencil pencil() const { return program.state().pencil; }
 
     HeadlessProgram program;
 };
 
 TEST_F(DrawingLoop, StartsWithAWhitePencilDownInTheMiddle) {
-    EXPECT_EQ(pencil.row, 12);
-    EXPECT_EQ(pencil.column, 40);
-    EXPECT_EQ(pencil.down, 1);
-    EXPECT_EQ(pencil.colour, 15);
+    EXPECT_EQ(pencil().row, 12);
+    EXPECT_EQ(pencil().column, 40);
+    EXPECT_EQ(pencil().down, 1);
+    EXPECT_EQ(pencil().colour, 15);
     expect_pencil_cell(15);
     expect_board({{12, 40, 15}});
 }
@@ -73,8 +75,8 @@ TEST_F(DrawingLoop, ArrowsMoveOneCellAndLeaveATrail) {
     program.press(left);
     program.press(up);
     program.press(up);
-    EXPECT_EQ(pencil.row, 11);
-    EXPECT_EQ(pencil.column, 40);
+    EXPECT_EQ(pencil().row, 11);
+    EXPECT_EQ(pencil().column, 40);
     expect_board({{12, 40, 15}, {12, 41, 15}, {13, 41, 15}, {13, 40, 15}, {11, 40, 15}});
 }
 
@@ -91,8 +93,8 @@ class DrawingLoopEdges : public DrawingLoop, public testing::WithParamInterface<
 TEST_P(DrawingLoopEdges, StopAtTheEdgeOfTheBoard) {
     const EdgeCase& c = GetParam();
     for (int i = 0; i < c.steps + 2; ++i) program.press(c.toward_edge);
-    EXPECT_EQ(pencil.row, c.row);
-    EXPECT_EQ(pencil.column, c.column);
+    EXPECT_EQ(pencil().row, c.row);
+    EXPECT_EQ(pencil().column, c.column);
     expect_pencil_cell(15);
     const TextScreen screen = program.screen();
     // Staying on the edge neither scrolls nor moves the text elsewhere.
@@ -108,8 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DrawingLoop, TheLastCellOfTheScreenNeverScrollsIt) {
     for (int i = 0; i < 13; ++i) program.press(down);
     for (int i = 0; i < 40; ++i) program.press(right);
-    ASSERT_EQ(pencil.row, 25);
-    ASSERT_EQ(pencil.column, 80);
+    ASSERT_EQ(pencil().row, 25);
+    ASSERT_EQ(pencil().column, 80);
     program.wait_for_reads(1000);
     expect_pencil_cell(15);
     EXPECT_EQ(cell_colour(program.screen(), 25, 79), 15);
@@ -118,12 +120,12 @@ TEST_F(DrawingLoop, TheLastCellOfTheScreenNeverScrollsIt) {
 
 TEST_F(DrawingLoop, SpaceRaisesAndLowersThePencil) {
     program.press(" ");
-    EXPECT_EQ(pencil.down, 0);
+    EXPECT_EQ(pencil().down, 0);
     program.press(right);
     program.press(right);
     expect_board({{12, 40, 15}});
     program.press(" ");
-    EXPECT_EQ(pencil.down, 1);
+    EXPECT_EQ(pencil().down, 1);
     program.press(right);
     expect_board({{12, 40, 15}, {12, 42, 15}, {12, 43, 15}});
 }
@@ -138,7 +140,7 @@ class DrawingLoopColours : public DrawingLoop, public testing::WithParamInterfac
 TEST_P(DrawingLoopColours, EachLetterChoosesItsColourInBothCases) {
     const ColourCase& c = GetParam();
     program.press(std::string(1, c.letter));
-    EXPECT_EQ(pencil.colour, c.colour);
+    EXPECT_EQ(pencil().colour, c.colour);
     expect_pencil_cell(c.colour);
     program.press(right);
     program.press(std::string(1, static_cast<char>(std::toupper(c.letter))));
@@ -180,10 +182,10 @@ TEST_F(DrawingLoop, DeleteErasesEverythingAndKeepsThePencil) {
     program.press(right);
     program.press(down);
     program.press(del);
-    EXPECT_EQ(pencil.row, 13);
-    EXPECT_EQ(pencil.column, 41);
-    EXPECT_EQ(pencil.down, 1);
-    EXPECT_EQ(pencil.colour, 14);
+    EXPECT_EQ(pencil().row, 13);
+    EXPECT_EQ(pencil().column, 41);
+    EXPECT_EQ(pencil().down, 1);
+    EXPECT_EQ(pencil().colour, 14);
     expect_board({{13, 41, 14}});
     program.press(" ");
     program.press(del);
@@ -210,21 +212,21 @@ TEST_F(DrawingLoop, IgnoresEveryOtherKey) {
     program.press(right);
     for (const auto& k : ignored) {
         program.press(k);
-        ASSERT_EQ(pencil.row, 12) << static_cast<int>(static_cast<unsigned char>(k.back()));
-        ASSERT_EQ(pencil.column, 41);
-        ASSERT_EQ(pencil.down, 1);
-        ASSERT_EQ(pencil.colour, 15);
+        ASSERT_EQ(pencil().row, 12) << static_cast<int>(static_cast<unsigned char>(k.back()));
+        ASSERT_EQ(pencil().column, 41);
+        ASSERT_EQ(pencil().down, 1);
+        ASSERT_EQ(pencil().colour, 15);
     }
     expect_board({{12, 40, 15}, {12, 41, 15}});
     program.press(right);
-    EXPECT_EQ(pencil.column, 42);
+    EXPECT_EQ(pencil().column, 42);
 }
 
 TEST_F(DrawingLoop, HandlesOnlyTheFirstOfTheKeysWaitingAtAPoll) {
     program.queue_keys_at_once({right, right, right, "r"});
     program.wait_for_reads(10);
-    EXPECT_EQ(pencil.column, 41);
-    EXPECT_EQ(pencil.colour, 15);
+    EXPECT_EQ(pencil().column, 41);
+    EXPECT_EQ(pencil().colour, 15);
 }
 
 TEST_F(DrawingLoop, EscapeEndsTheProgramWithStatusZero) {

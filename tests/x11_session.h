@@ -51,17 +51,15 @@ inline constexpr int cell_height_px = 14;
 
 // The pixels of a window's client area at one moment.
 class Picture {
-public:
+  public:
     Picture(int width, int height, std::vector<Rgb> pixels);
-    int width() const { return width_; }
-    int height() const { return height_; }
     Rgb at(int x, int y) const;
     // The colour of every pixel of the cell if they are all the same, nothing otherwise.
     std::optional<Rgb> cell_colour(int row, int column) const;
     // True when every pixel of the cell has one of the colours.
     bool cell_shows_only(int row, int column, std::initializer_list<Rgb> colours) const;
 
-private:
+  private:
     int width_;
     int height_;
     std::vector<Rgb> pixels_;
@@ -70,7 +68,7 @@ private:
 // A private Xvfb server with one program under test. The program, the server and the
 // connection to it end when the session is destroyed, whatever state the test left them in.
 class X11Session {
-public:
+  public:
     // Starts Xvfb on a display number it picks itself, with one screen of this size.
     explicit X11Session(int screen_width_px = 1024, int screen_height_px = 768);
     ~X11Session();
@@ -115,7 +113,7 @@ public:
     // What a window manager sends when the user clicks the close box: WM_DELETE_WINDOW.
     void send_close_request(WindowId window);
 
-private:
+  private:
     struct Parts;
     std::unique_ptr<Parts> parts_;
 };

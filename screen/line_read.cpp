@@ -1,0 +1,56 @@
+// The line read of the screen facility: an entry edited at the text position until Enter.
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "screen/entry_view.h"
+#include "screen/facility.h"
+#include "screen/line_editor.h"
+#include "screen/screen.h"
+
+using screen::facility;
+
+namespace {
+
+constexpr auto key_check_interval = std::chrono::milliseconds(25);
+
+}  // namespace
+
+// Looks for one key every 25 ms. The lock is held only to take a key and redraw the entry, never
+// while sleeping, so the window keeps showing the picture and queuing keys meanwhile.
+void read_line(std::string& target) {
+    auto& f = facility();
+    EntryStart start{};
+    {
+        std::lock_guard guard(f.lock);
+        f.text.carry_out_held_move();
+        start = {f.text.row(), f.text.column()};
+    }
+    LineEditor editor;
+    std::string shown;
+    auto next_check = std::chrono::steady_clock::now();
+    for (;;) {
+        LineEdit edit = LineEdit::go_on;
+        {
+            std::lock_guard guard(f.lock);
+            ++f.line_key_checks;
+            const std::string key = f.keys.pop();
+            if (!key.empty()) {
+                edit = editor.apply(key);
+                if (edit == LineEdit::finished) {
+                    end_entry_line(f.text, start, editor.entry());
+                } else if (editor.entry() != shown) {
+                    draw_entry(f.text, start, shown.size(), editor.entry());
+                    shown = editor.entry();
+                }
+            }
+        }
+        if (edit == LineEdit::finished) break;
+        if (edit == LineEdit::beep && f.backend) f.backend->beep();
+        // On a steady 25 ms beat; after a stall the next look comes at once, without a burst.
+        next_check = std::max(next_check + key_check_interval, std::chrono::steady_clock::now());
+        std::this_thread::sleep_until(next_check);
+    }
+    target = first_input_item(editor.entry());
+}

@@ -1,0 +1,135 @@
+#include "screen/terminal_painter.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "screen/font.h"
+#include "screen/palette.h"
+
+namespace {
+
+// The ANSI colour number (0-7, plus 8 for the bright ones) of each palette colour: the palette
+// is in the PC's order (blue first), ANSI in red-first order.
+constexpr std::array<int, 16> ansi_of_palette{0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+
+void append_number(std::string& out, int number) {
+    out += std::to_string(number);
+}
+
+void append_ansi(std::string& out, int colour, int normal_base, int bright_base) {
+    const int ansi = ansi_of_palette[static_cast<std::size_t>(colour)];
+    append_number(out, ansi < 8 ? normal_base + ansi : bright_base + ansi - 8);
+}
+
+void append_rgb(std::string& out, int colour, int selector) {
+    const Rgb& rgb = palette[static_cast<std::size_t>(colour)];
+    append_number(out, selector);
+    out += ";2;";
+    append_number(out, rgb.red);
+    out += ';';
+    append_number(out, rgb.green);
+    out += ';';
+    append_number(out, rgb.blue);
+}
+
+bool is_control(char32_t character) {
+    return character < 0x20 || (character >= 0x7f && character <= 0x9f);
+}
+
+}  // namespace
+
+ColourDepth colour_depth_of(const char* colorterm) {
+    if (colorterm &&
+        (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0)) {
+        return ColourDepth::true_colour;
+    }
+    return ColourDepth::ansi16;
+}
+
+std::string utf8_of_code(std::uint8_t code) {
+    char32_t character = font::unicode_of[code];
+    if (code == 255 || is_control(character)) character = U' ';
+    std::string out;
+    if (character < 0x80) {
+        out += static_cast<char>(character);
+    } else if (character < 0x800) {
+        out += static_cast<char>(0xc0 | (character >> 6));
+        out += static_cast<char>(0x80 | (character & 0x3f));
+    } else if (character < 0x10000) {
+        out += static_cast<char>(0xe0 | (character >> 12));
+        out += static_cast<char>(0x80 | ((character >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (character & 0x3f));
+    } else {
+        out += static_cast<char>(0xf0 | (character >> 18));
+        out += static_cast<char>(0x80 | ((character >> 12) & 0x3f));
+        out += static_cast<char>(0x80 | ((character >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (character & 0x3f));
+    }
+    return out;
+}
+
+void TerminalPainter::paint(const TerminalCells& cells, int terminal_rows, int terminal_columns,
+                            std::string& out) {
+    const bool redraw = !known_ || terminal_rows != rows_ || terminal_columns != columns_;
+    if (redraw) {
+        // Default colours for the part of a larger terminal that shows no cell.
+        out += "\x1b[0m\x1b[2J";
+        known_ = true;
+        rows_ = terminal_rows;
+        columns_ = terminal_columns;
+        cursor_row_ = 0;
+        foreground_ = -1;
+        background_ = -1;
+    }
+    const int rows = std::min(text_rows, terminal_rows);
+    const int columns = std::min(text_columns, terminal_columns);
+    for (int row = 1; row <= rows; ++row) {
+        for (int column = 1; column <= columns; ++column) {
+            const std::size_t at = static_cast<std::size_t>((row - 1) * text_columns + column - 1);
+            if (!redraw && shown_[at] == cells[at]) continue;
+            write_cell(row, column, cells[at], out);
+            shown_[at] = cells[at];
+        }
+    }
+}
+
+void TerminalPainter::write_cell(int row, int column, const TerminalCell& cell, std::string& out) {
+    if (row != cursor_row_ || column != cursor_column_) {
+        out += "\x1b[";
+        append_number(out, row);
+        out += ';';
+        append_number(out, column);
+        out += 'H';
+    }
+    set_colours(cell, out);
+    out += utf8_of_code(cell.code);
+    // After the last column the terminal waits to wrap: the next cell is placed explicitly.
+    cursor_row_ = column < columns_ ? row : 0;
+    cursor_column_ = column + 1;
+}
+
+void TerminalPainter::set_colours(const TerminalCell& cell, std::string& out) {
+    const bool foreground_changes = cell.foreground != foreground_;
+    const bool background_changes = cell.background != background_;
+    if (!foreground_changes && !background_changes) return;
+    out += "\x1b[";
+    if (foreground_changes) {
+        if (depth_ == ColourDepth::true_colour) {
+            append_rgb(out, cell.foreground, 38);
+        } else {
+            append_ansi(out, cell.foreground, 30, 90);
+        }
+        if (background_changes) out += ';';
+    }
+    if (background_changes) {
+        if (depth_ == ColourDepth::true_colour) {
+            append_rgb(out, cell.background, 48);
+        } else {
+            append_ansi(out, cell.background, 40, 100);
+        }
+    }
+    out += 'm';
+    foreground_ = cell.foreground;
+    background_ = cell.background;
+}

@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "screen/palette.h"
+#include "screen/terminal_painter.h"
+
+void PrintTo(ColourDepth depth, std::ostream* out) {
+    *out << (depth == ColourDepth::true_colour ? "24-bit colour" : "16 colours");
+}
+
+namespace {
+
+// A terminal reduced to what the painter may use: cursor positioning, SGR colours, clearing and
+// UTF-8 characters. It records every cell's character and colours, and any write past the
+// right edge (the painter must place each cell, never rely on wrapping) or any other sequence.
+class MiniTerminal {
+  public:
+    struct Cell {
+        std::string character = " ";
+        std::string foreground = "default";
+        std::string background = "default";
+    };
+
+    MiniTerminal(int rows, int columns)
+        : rows_(rows), columns_(columns), cells_(static_cast<std::size_t>(rows * columns)) {}
+
+    void feed(const std::string& bytes) {
+        for (std::size_t i = 0; i < bytes.size();) {
+            if (bytes[i] == '\x1b') {
+                ASSERT_LT(i + 1, bytes.size());
+                ASSERT_EQ(bytes[i + 1], '[');
+                const std::size_t final = bytes.find_first_of("HJm", i + 2);
+                ASSERT_NE(final, std::string::npos);
+                control(bytes.substr(i + 2, final - i - 2), bytes[final]);
+                i = final + 1;
+            } else {
+                const auto lead = static_cast<unsigned char>(bytes[i]);
+                const std::size_t length = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
+                put(bytes.substr(i, length));
+                i += length;
+            }
+        }
+    }
+
+    const Cell& at(int row, int column) const {
+        return cells_[static_cast<std::size_t>((row - 1) * columns_ + column - 1)];
+    }
+    bool wrote_past_the_edge() const { return past_edge_; }
+
+  private:
+    void control(const std::string& parameters, char final) {
+        std::vector<int> numbers;
+        std::istringstream in(parameters);
+        for (std::string field; std::getline(in, field, ';');) numbers.push_back(std::stoi(field));
+        if (final == 'H') {
+            ASSERT_EQ(numbers.size(), 2u);
+            row_ = numbers[0];
+            column_ = numbers[1];
+        } else if (final == 'J') {
+            ASSERT_EQ(parameters, "2");
+            for (Cell& cell : cells_) cell = Cell{" ", foreground_, background_};
+        } else {
+            sgr(numbers);
+        }
+    }
+
+    void sgr(const std::vector<int>& numbers) {
+        for (std::size_t i = 0; i < numbers.size(); ++i) {
+            const int n = numbers[i];
+            if (n == 0) {
+                foreground_ = background_ = "default";
+            } else if ((n == 38 || n == 48) && i + 4 < numbers.size() && numbers[i + 1] == 2) {
+                const std::string rgb = std::to_string(numbers[i + 2]) + "," +
+                                        std::to_string(numbers[i + 3]) + "," +
+                                        std::to_string(numbers[i + 4]);
+                (n == 38 ? foreground_ : background_) = rgb;
+                i += 4;
+            } else if ((n >= 30 && n <= 37) || (n >= 90 && n <= 97)) {
+                foreground_ = "ansi " + std::to_string(n >= 90 ? n - 90 + 8 : n - 30);
+            } else if ((n >= 40 && n <= 47) || (n >= 100 && n <= 107)) {
+                background_ = "ansi " + std::to_string(n >= 100 ? n - 100 + 8 : n - 40);
+            } else {
+                ADD_FAILURE() << "unexpected SGR " << n;
+            }
+        }
+    }
+
+    void put(const std::string& character) {
+        if (row_ < 1 || row_ > rows_ || column_ < 1 || column_ > columns_) {
+            past_edge_ = true;
+            return;
+        }
+        cells_[static_cast<std::size_t>((row_ - 1) * columns_ + column_ - 1)] =
+            Cell{character, foreground_, background_};
+        ++column_;
+    }
+
+    int rows_;
+    int columns_;
+    std::vector<Cell> cells_;
+    int row_ = 1;
+    int column_ = 1;
+    std::string foreground_ = "default";
+    std::string background_ = "default";
+    bool past_edge_ = false;
+};
+
+std::string rgb_of(int colour) {
+    const Rgb& rgb = palette[static_cast<std::size_t>(colour)];
+    return std::to_string(rgb.red) + "," + std::to_string(rgb.green) + "," +
+           std::to_string(rgb.blue);
+}
+
+// The ANSI number a terminal without 24-bit colour is asked for, for each palette colour.
+const std::array<int, 16> expected_ansi{0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+
+std::string colour_name(ColourDepth depth, int colour) {
+    return depth == ColourDepth::true_colour
+               ? rgb_of(colour)
+               : "ansi " + std::to_string(expected_ansi[static_cast<std::size_t>(colour)]);
+}
+
+void expect_terminal_shows(const MiniTerminal& terminal, const TerminalCells& cells,
+                           ColourDepth depth, int rows, int columns) {
+    for (int row = 1; row <= rows; ++row) {
+        for (int column = 1; column <= columns; ++column) {
+            const TerminalCell& cell = cells[(row - 1) * text_columns + column - 1];
+            const MiniTerminal::Cell& shown = terminal.at(row, column);
+            ASSERT_EQ(shown.character, utf8_of_code(cell.code)) << row << "," << column;
+            ASSERT_EQ(shown.foreground, colour_name(depth, cell.foreground))
+                << row << "," << column;
+            ASSERT_EQ(shown.background, colour_name(depth, cell.background))
+                << row << "," << column;
+        }
+    }
+    EXPECT_FALSE(terminal.wrote_past_the_edge());
+}
+
+TerminalCells random_cells(std::mt19937& random) {
+    TerminalCells cells{};
+    for (TerminalCell& cell : cells) {
+        cell = {static_cast<std::uint8_t>(random() % 256), static_cast<std::uint8_t>(random() % 16),
+                static_cast<std::uint8_t>(random() % 16)};
+    }
+    return cells;
+}
+
+class Painting : public testing::TestWithParam<ColourDepth> {};
+
+TEST_P(Painting, TheTerminalEndsUpShowingTheCellsAfterEveryPaint) {
+    std::mt19937 random(7);
+    MiniTerminal terminal(text_rows, text_columns);
+    TerminalPainter painter(GetParam());
+    TerminalCells cells = random_cells(random);
+    for (int round = 0; round < 20; ++round) {
+        std::string out;
+        painter.paint(cells, text_rows, text_columns, out);
+        terminal.feed(out);
+        expect_terminal_shows(terminal, cells, GetParam(), text_rows, text_columns);
+        for (int change = 0; change < 40; ++change) {
+            cells[random() % cells.size()] = random_cells(random)[0];
+        }
+    }
+}
+
+TEST_P(Painting, ASmallerTerminalShowsTheTopLeftAndANewSizeRedrawsAll) {
+    std::mt19937 random(11);
+    const TerminalCells cells = random_cells(random);
+    TerminalPainter painter(GetParam());
+
+    MiniTerminal small(10, 30);
+    std::string out;
+    painter.paint(cells, 10, 30, out);
+    small.feed(out);
+    expect_terminal_shows(small, cells, GetParam(), 10, 30);
+
+    MiniTerminal large(40, 100);
+    out.clear();
+    painter.paint(cells, 40, 100, out);
+    large.feed(out);
+    expect_terminal_shows(large, cells, GetParam(), text_rows, text_columns);
+    EXPECT_EQ(large.at(26, 1).character, " ");
+    EXPECT_EQ(large.at(1, 81).background, "default");
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, Painting,
+                         testing::Values(ColourDepth::true_colour, ColourDepth::ansi16),
+                         [](const testing::TestParamInfo<ColourDepth>& info) {
+                             return info.param == ColourDepth::true_colour ? "TrueColour"
+                                                                           : "Ansi16";
+                         });
+
+TEST(Painting, WritesOnlyTheCellsThatChanged) {
+    TerminalCells cells{};
+    TerminalPainter painter(ColourDepth::true_colour);
+    std::string out;
+    painter.paint(cells, text_rows, text_columns, out);
+    EXPECT_EQ(out.rfind("\x1b[0m\x1b[2J", 0), 0u);
+
+    out.clear();
+    painter.paint(cells, text_rows, text_columns, out);
+    EXPECT_EQ(out, "");
+
+    cells[11 * text_columns + 39] = {219, 15, 15};
+    cells[11 * text_columns + 40] = {219, 15, 15};
+    painter.paint(cells, text_rows, text_columns, out);
+    EXPECT_EQ(out, "\x1b[12;40H\x1b[38;2;255;255;255;48;2;255;255;255m\xe2\x96\x88\xe2\x96\x88");
+
+    out.clear();
+    cells[11 * text_columns + 39] = {219, 12, 12};
+    painter.paint(cells, text_rows, text_columns, out);
+    EXPECT_EQ(out, "\x1b[12;40H\x1b[38;2;255;85;85;48;2;255;85;85m\xe2\x96\x88");
+
+    out.clear();
+    painter.forget();
+    painter.paint(cells, text_rows, text_columns, out);
+    EXPECT_EQ(out.rfind("\x1b[0m\x1b[2J", 0), 0u);
+}
+
+TEST(Painting, CharactersAreTheCodePagesUnicodeWithBlankGlyphsAsSpaces) {
+    const std::pair<std::uint8_t, std::string> cases[] = {
+        {0, " "},
+        {32, " "},
+        {255, " "},
+        {'A', "A"},
+        {130, "\xc3\xa9"},
+        {219, "\xe2\x96\x88"},
+        {1, "\xe2\x98\xba"},
+        {27, "\xe2\x86\x90"},
+        {127, "\xe2\x8c\x82"},
+    };
+    for (const auto& [code, utf8] : cases) EXPECT_EQ(utf8_of_code(code), utf8) << int{code};
+}
+
+TEST(Painting, TwentyFourBitColourOnlyWhereColortermSaysSo) {
+    EXPECT_EQ(colour_depth_of("truecolor"), ColourDepth::true_colour);
+    EXPECT_EQ(colour_depth_of("24bit"), ColourDepth::true_colour);
+    EXPECT_EQ(colour_depth_of(nullptr), ColourDepth::ansi16);
+    EXPECT_EQ(colour_depth_of(""), ColourDepth::ansi16);
+    EXPECT_EQ(colour_depth_of("rxvt-xpm"), ColourDepth::ansi16);
+}
+
+}  // namespace
