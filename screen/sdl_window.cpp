@@ -96,6 +96,11 @@ public:
         return false;
     }
 
+    // Only an exit() from elsewhere can leave the thread running here; the process ends anyway.
+    ~SdlWindow() override {
+        if (thread_.joinable()) thread_.detach();
+    }
+
     void beep() override { beeps_asked_.fetch_add(1, std::memory_order_relaxed); }
 
     void close() override {
@@ -134,11 +139,17 @@ private:
         SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
         SDL_SetHintWithPriority(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0", SDL_HINT_OVERRIDE);
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        const bool x11 = std::strcmp(driver, "x11") == 0;
+        // X11 shows the window's surface through shared memory; Wayland has no such way and
+        // needs SDL's own renderer behind the surface.
+        if (x11) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        // Set before SDL starts: SDL keeps the handler it finds, chains to it, and puts it back
+        // when it quits, before it closes the display.
+        XSetErrorHandler(ignore_x_error);
         if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
         const char* current = SDL_GetCurrentVideoDriver();
         if (!current || std::strcmp(current, driver) != 0) return false;
-        if (std::strcmp(driver, "x11") == 0) {
+        if (x11) {
             XSetIOErrorHandler(end_on_lost_display);
             XSetErrorHandler(ignore_x_error);
         }
@@ -147,9 +158,16 @@ private:
                                    SDL_WINDOWPOS_CENTERED, screen_width, screen_height,
                                    SDL_WINDOW_SHOWN);
         if (!window_) return false;
+        // Before the first frame: a Wayland compositor learns the window's fixed size only from
+        // these, and a tiling one floats it at that size only if it knows it from the start.
         SDL_SetWindowMinimumSize(window_, screen_width, screen_height);
         SDL_SetWindowMaximumSize(window_, screen_width, screen_height);
-        SDL_RaiseWindow(window_);
+        // Wayland places and raises windows itself; asking for it there gains nothing, and a
+        // window closed soon after the request can crash a compositor (sway 1.7).
+        if (x11) SDL_RaiseWindow(window_);
+        // SDL leaves text input off on Wayland when the seat had no keyboard as the window
+        // opened, and the letters would never arrive.
+        SDL_StartTextInput();
 
         frame_ = SDL_CreateRGBSurfaceWithFormat(0, screen_width, screen_height, 32,
                                                 SDL_PIXELFORMAT_ARGB8888);

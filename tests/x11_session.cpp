@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/scrnsaver.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -338,6 +339,7 @@ struct X11Session::Parts {
     XvfbServer server;
     Connection connection;
     std::optional<Process> program;
+    std::optional<Process> window_manager;
 };
 
 X11Session::X11Session(int screen_width_px, int screen_height_px)
@@ -353,17 +355,59 @@ const std::string& X11Session::display_name() const {
     return parts_->server.display_name();
 }
 
-void X11Session::start_program(const std::filesystem::path& program) {
+void X11Session::start_program(const std::filesystem::path& program,
+                               const std::vector<std::string>& extra_environment) {
     if (parts_->program) throw std::logic_error("a program is already running in this session");
     std::vector<std::string> environment{"DISPLAY=" + display_name()};
-    for (const char* name : {"PATH", "HOME"}) {
+    for (const char* name :
+         {"PATH", "HOME", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"}) {
         if (const char* value = std::getenv(name))
             environment.push_back(name + ("=" + std::string(value)));
     }
+    environment.insert(environment.end(), extra_environment.begin(), extra_environment.end());
     Descriptor out = open_for_writing(work_directory() / "stdout.txt");
     Descriptor err = open_for_writing(work_directory() / "stderr.txt");
     parts_->program.emplace(
         Launch{{std::filesystem::absolute(program).string()}, environment, out.get(), err.get()});
+}
+
+void X11Session::start_window_manager() {
+    if (parts_->window_manager) return;
+    Descriptor log = open_for_writing(work_directory() / "openbox.log");
+    std::vector<std::string> environment{"DISPLAY=" + display_name()};
+    if (const char* path = std::getenv("PATH")) environment.push_back("PATH=" + std::string(path));
+    environment.push_back("HOME=" + work_directory().string());
+    // openbox runs its startup command once it manages the screen; a window mapped earlier,
+    // while it still starts, can be left unmanaged.
+    const auto ready = work_directory() / "openbox-ready";
+    parts_->window_manager.emplace(Launch{
+        {"openbox", "--startup", "touch " + ready.string()}, environment, log.get(), log.get()});
+    const bool managed =
+        wait_until([&] { return std::filesystem::exists(ready); }, screen_timeout);
+    if (!managed) throw std::runtime_error("openbox did not start");
+}
+
+WindowId X11Session::root_window() { return DefaultRootWindow(parts_->connection.get()); }
+
+void X11Session::set_screen_saver_timeout(int seconds) {
+    Display* display = parts_->connection.get();
+    XSetScreenSaver(display, seconds, seconds, DefaultBlanking, DefaultExposures);
+    XSync(display, False);
+}
+
+int X11Session::screen_saver_timeout() {
+    int timeout = 0, interval = 0, blanking = 0, exposures = 0;
+    XGetScreenSaver(parts_->connection.get(), &timeout, &interval, &blanking, &exposures);
+    return timeout;
+}
+
+bool X11Session::screen_saver_showing() {
+    Display* display = parts_->connection.get();
+    XScreenSaverInfo* info = XScreenSaverAllocInfo();
+    const bool showing = XScreenSaverQueryInfo(display, DefaultRootWindow(display), info) &&
+                         info->state == ScreenSaverOn;
+    XFree(info);
+    return showing;
 }
 
 bool X11Session::program_running() {

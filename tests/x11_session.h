@@ -53,6 +53,8 @@ inline constexpr int cell_height_px = 14;
 class Picture {
   public:
     Picture(int width, int height, std::vector<Rgb> pixels);
+    int width() const { return width_; }
+    int height() const { return height_; }
     Rgb at(int x, int y) const;
     // The colour of every pixel of the cell if they are all the same, nothing otherwise.
     std::optional<Rgb> cell_colour(int row, int column) const;
@@ -79,9 +81,13 @@ class X11Session {
     const std::filesystem::path& work_directory() const;
     const std::string& display_name() const;
 
-    // Starts the program with only PATH, HOME and DISPLAY in its environment and its standard
-    // output and error going to files. One program per session.
-    void start_program(const std::filesystem::path& program);
+    // Starts the program with only PATH, HOME, DISPLAY, the sanitizers' options and the extra
+    // entries ("NAME=value") in its environment, its standard output and error going to files.
+    // One program per session.
+    void start_program(const std::filesystem::path& program,
+                       const std::vector<std::string>& extra_environment = {});
+    // Starts openbox and waits until it manages the screen: full screen needs a window manager.
+    void start_window_manager();
     bool program_running();
     // The program's wait status once it has ended within the timeout, nothing otherwise.
     std::optional<int> wait_for_exit(Milliseconds timeout);
@@ -100,6 +106,13 @@ class X11Session {
     // The client area: its position on the root window and its size.
     std::optional<Geometry> client_geometry(WindowId window);
     Geometry screen_geometry();
+
+    WindowId root_window();
+
+    // The screen saver: its idle timeout (0 when switched off), and whether it is showing now.
+    void set_screen_saver_timeout(int seconds);
+    int screen_saver_timeout();
+    bool screen_saver_showing();
 
     // The window's client area now, or nothing if it cannot be read (unmapped, destroyed).
     std::optional<Picture> grab(WindowId window);
