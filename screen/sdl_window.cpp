@@ -154,6 +154,11 @@ private:
             XSetErrorHandler(ignore_x_error);
         }
 
+        // Only presses, text and the window's own events matter; releases and the mouse would
+        // only fill SDL's queue.
+        SDL_EventState(SDL_KEYUP, SDL_IGNORE);
+        SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
+
         window_ = SDL_CreateWindow(window_title().c_str(), SDL_WINDOWPOS_CENTERED,
                                    SDL_WINDOWPOS_CENTERED, screen_width, screen_height,
                                    SDL_WINDOW_SHOWN);
@@ -206,15 +211,20 @@ private:
 
     void handle_events() {
         keys_.clear();
+        // The switches asked in one batch cancel out in pairs, so at most one is done: with no
+        // window manager to answer, each waits a tenth of a second, and Alt+Enter held or typed
+        // faster than that would otherwise pile them up and leave the window behind for long.
+        bool switch_wanted = false;
         for (std::size_t i = 0; i < events_.size(); ++i) {
             const SDL_Event& event = events_[i];
             if (event.type == SDL_WINDOWEVENT) handle_window_event(event.window.event);
             const SDL_Event* next = i + 1 < events_.size() ? &events_[i + 1] : nullptr;
             const TranslatedEvent translated = translate_event(event, next);
             for (const auto& key : translated.keys()) keys_.push_back(key);
-            if (translated.toggle_full_screen) switch_full_screen();
+            if (translated.toggle_full_screen) switch_wanted = !switch_wanted;
             if (translated.consumes_next) ++i;
         }
+        if (switch_wanted) switch_full_screen();
         if (keys_.empty()) return;
         auto& f = facility();
         std::lock_guard guard(f.lock);

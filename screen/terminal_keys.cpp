@@ -376,15 +376,17 @@ void TerminalKeyParser::read_byte(unsigned char byte, std::vector<std::string>& 
         case State::csi:
             read_csi(byte, keys_out);
             break;
-        case State::linux_function:
+        case State::linux_function: {
             // CSI [ is complete with one more final byte: A-E are F1-F5, any other is dropped.
+            const Modifiers prefix{alt_, false};
             reset();
             if (byte >= 'A' && byte <= 'E') {
-                keys_out.push_back(keys::extended(keys::f1 + (byte - 'A')));
+                add_extended(keys_out, keys::f1 + (byte - 'A'), prefix);
             } else if (!is_final_byte(byte)) {
                 read_byte(byte, keys_out);
             }
             break;
+        }
         case State::ss3:
             read_ss3(byte, keys_out);
             break;

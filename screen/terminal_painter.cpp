@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "screen/font.h"
 #include "screen/palette.h"
@@ -39,12 +38,18 @@ bool is_control(char32_t character) {
 
 }  // namespace
 
-ColourDepth colour_depth_of(const char* colorterm) {
-    if (colorterm &&
-        (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0)) {
-        return ColourDepth::true_colour;
-    }
-    return ColourDepth::ansi16;
+ColourDepth colour_depth_of(const TerminalColourTraits& traits) {
+    const std::string_view term = traits.term;
+    const bool linux_console = term == "linux" || term.starts_with("linux-");
+    const bool gnu_screen =
+        (term == "screen" || term.starts_with("screen.") || term.starts_with("screen-")) &&
+        (traits.inside_screen || !traits.inside_tmux);
+    if (linux_console || gnu_screen) return ColourDepth::ansi16;
+    constexpr int direct_colours = 1 << 24;
+    const bool said = traits.colorterm == "truecolor" || traits.colorterm == "24bit" ||
+                      traits.terminfo_rgb || traits.terminfo_colours >= direct_colours ||
+                      term.ends_with("-direct") || term.ends_with("-truecolor");
+    return said ? ColourDepth::true_colour : ColourDepth::ansi16;
 }
 
 std::string utf8_of_code(std::uint8_t code) {

@@ -4,13 +4,28 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "screen/terminal_cells.h"
 
 enum class ColourDepth { ansi16, true_colour };
 
-// 24-bit colour where COLORTERM says the terminal has it ("truecolor" or "24bit").
-ColourDepth colour_depth_of(const char* colorterm);
+// What a terminal tells of its colours: its environment and its terminfo entry.
+struct TerminalColourTraits {
+    std::string_view colorterm;  // COLORTERM, empty when unset
+    std::string_view term;       // TERM, empty when unset
+    bool inside_tmux = false;    // TMUX is set
+    bool inside_screen = false;  // STY, set by GNU screen, is set
+    int terminfo_colours = -1;   // the entry's `colors`, -1 without an entry
+    bool terminfo_rgb = false;   // the entry's RGB or Tc flag
+};
+
+// 24-bit colour where the terminal says it has it: COLORTERM "truecolor" or "24bit", a
+// terminfo entry with the RGB or Tc flag or 2^24 colours, or a TERM ending in -direct or
+// -truecolor. The Linux console (TERM=linux...) and GNU screen have 16 colours whatever
+// COLORTERM, inherited from elsewhere, says; TERM=screen... is taken for GNU screen unless only
+// tmux, which uses the same names, says it is there.
+ColourDepth colour_depth_of(const TerminalColourTraits& traits);
 
 // The UTF-8 of the character a code page 437 code shows; codes 0 and 255 (blank glyphs) as a
 // space.

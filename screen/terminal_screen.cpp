@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "screen/terminal_cells.h"
+#include "screen/terminal_colours.h"
 #include "screen/terminal_keys.h"
 #include "screen/terminal_painter.h"
 
@@ -111,7 +112,7 @@ void close_at_exit();
 
 class TerminalScreen final : public Backend {
   public:
-    TerminalScreen() : painter_(colour_depth_of(std::getenv("COLORTERM"))) {}
+    TerminalScreen() : painter_(colour_depth_of_this_terminal()) {}
     ~TerminalScreen() override { close(); }
     TerminalScreen(const TerminalScreen&) = delete;
     TerminalScreen& operator=(const TerminalScreen&) = delete;

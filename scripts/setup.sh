@@ -5,16 +5,23 @@ set -euo pipefail
 
 dessin_packages=(
     g++ cmake make pkg-config
-    libsdl2-dev libx11-dev libfreetype-dev fonts-pc zlib1g-dev
+    libsdl2-dev libx11-dev libfreetype-dev fonts-pc zlib1g-dev libncurses-dev
 )
 # Making the Debian package: dpkg-shlibdeps computes its dependencies, CPack needs file.
 dessin_package_packages=(
     dpkg-dev file
 )
+# Fuzzing (fuzz/run.sh): clang and its libFuzzer runtime.
+dessin_fuzz_packages=(
+    clang libclang-rt-14-dev
+)
 dessin_test_packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     libxtst-dev xvfb xauth openbox tmux
     "${dessin_package_packages[@]}" lintian desktop-file-utils appstream man-db xdotool
+    sway grim wtype nlohmann-json3-dev ncurses-term
+    xterm rxvt-unicode stterm kitty alacritty
+    "${dessin_fuzz_packages[@]}"
 )
 
 dessin_install_missing() {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds everything with warnings as errors and runs every test:
 # once as released, once under AddressSanitizer with UndefinedBehaviorSanitizer, and once under
-# ThreadSanitizer. Any sanitizer report fails the run.
+# ThreadSanitizer; then runs the fuzzers for a minute each. Any sanitizer report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
@@ -36,3 +36,6 @@ if compgen -G "$reports/*" > /dev/null; then
     cat "$reports"/*
     exit 1
 fi
+
+# The fuzzers, about a minute each; the README tells how to run them longer.
+bash fuzz/run.sh

@@ -2,14 +2,22 @@
 // keys sent as a terminal sends them, and the pane's cells read with their colours.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <sstream>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "tests/tmux_session.h"
 
@@ -21,6 +29,9 @@ using tmux::Milliseconds;
 constexpr Milliseconds start_timeout{30'000};
 constexpr Milliseconds key_effect_timeout{5'000};
 constexpr Milliseconds exit_timeout{10'000};
+// How soon the game must play in the terminal when no window can be opened: what it takes to
+// start, with room for a busy machine, far below what waiting for a display would take.
+constexpr Milliseconds at_once{10'000};
 
 const std::string block = "\xe2\x96\x88";  // █
 const std::string prompt = "pressez <RETURN> pour continuer";
@@ -54,15 +65,21 @@ std::string line_starting(const std::string& text, const std::string& start) {
 class TerminalGame : public testing::Test {
   protected:
     // Starts the game through the exit recorder in a terminal of this size with no display.
+    // `changes`, when given, are env(1)'s arguments changing what tmux gives the game, like
+    // {"TERM=linux"} or {"-u", "TMUX"}.
     void start(int columns, int rows, const std::vector<std::string>& environment,
-               const Colours& colours) {
+               const Colours& colours, const std::vector<std::string>& changes = {}) {
         if (std::system("tmux -V > /dev/null 2>&1") != 0) {
             FAIL() << "tmux is needed for this test and is not installed";
         }
         colours_ = colours;
-        session_ = std::make_unique<tmux::Session>(
-            columns, rows, std::vector<std::string>{EXIT_RECORDER, record_name, DESSIN_BINARY},
-            environment);
+        std::vector<std::string> command{EXIT_RECORDER, record_name};
+        if (!changes.empty()) {
+            command.push_back("/usr/bin/env");
+            command.insert(command.end(), changes.begin(), changes.end());
+        }
+        command.push_back(DESSIN_BINARY);
+        session_ = std::make_unique<tmux::Session>(columns, rows, command, environment);
         record_ = session_->directory() / record_name;
     }
 
@@ -239,5 +256,135 @@ TEST_F(TerminalGame, CtrlCGivesTheTerminalBackAndStillEndsTheProcess) {
     EXPECT_EQ(wait_for_ending(), "signal " + std::to_string(SIGINT));
     expect_terminal_given_back();
 }
+
+// What the terminal says of itself through TERM and its terminfo entry decides the colours when
+// COLORTERM does not, and the Linux console has 16 whatever COLORTERM says.
+struct ColourDepthCase {
+    const char* name;
+    std::vector<std::string> changes;  // to what tmux gives the game
+    const Colours* colours;
+};
+
+class TerminalColourDepth : public TerminalGame,
+                            public testing::WithParamInterface<ColourDepthCase> {};
+
+TEST_P(TerminalColourDepth, PaintsInTheColoursTheTerminalHas) {
+    const ColourDepthCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(start(80, 25, {}, *c.colours, c.changes));
+    ASSERT_NO_FATAL_FAILURE(reach_board());
+    ASSERT_NO_FATAL_FAILURE(press("r", [&](const tmux::PaneCapture& pane) {
+        return is_block(pane.at(12, 40), c.colours->red);
+    }));
+    EXPECT_TRUE(is_blank(session_->capture().at(1, 1), *c.colours));
+    session_->send_key("Escape");
+    EXPECT_EQ(wait_for_ending(), "exited 0");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, TerminalColourDepth,
+    testing::Values(
+        ColourDepthCase{"DirectColourEntry", {"TERM=xterm-direct"}, &true_colours},
+        ColourDepthCase{"LinuxConsole", {"TERM=linux", "COLORTERM=truecolor"}, &ansi_colours},
+        ColourDepthCase{"GnuScreen",
+                        {"-u", "TMUX", "TERM=screen-256color", "COLORTERM=truecolor"},
+                        &ansi_colours},
+        ColourDepthCase{"GnuScreenInTmux",
+                        {"STY=4242.pts-0.host", "TERM=screen-256color", "COLORTERM=truecolor"},
+                        &ansi_colours},
+        ColourDepthCase{"Tmux", {"TERM=tmux-256color", "COLORTERM=truecolor"}, &true_colours}),
+    [](const testing::TestParamInfo<ColourDepthCase>& info) { return info.param.name; });
+
+// The environment of a session where only a Wayland display is named, and that display is
+// unusable; `directory` is a fresh directory that may hold a runtime directory's files.
+struct UnusableWaylandCase {
+    const char* name;
+    std::vector<std::string> (*environment)(const std::filesystem::path& directory);
+};
+
+// A socket file that nobody listens on, as a compositor that died leaves it.
+std::filesystem::path stale_socket(const std::filesystem::path& directory) {
+    const auto path = directory / "wayland-7";
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        throw std::runtime_error("cannot make a socket file at " + path.string());
+    }
+    ::close(fd);
+    return path;
+}
+
+const UnusableWaylandCase unusable_wayland_cases[] = {
+    {"MissingSocket",
+     [](const std::filesystem::path& directory) {
+         return std::vector<std::string>{"XDG_RUNTIME_DIR=" + directory.string(),
+                                         "WAYLAND_DISPLAY=wayland-7"};
+     }},
+    {"StaleSocket",
+     [](const std::filesystem::path& directory) {
+         stale_socket(directory);
+         return std::vector<std::string>{"XDG_RUNTIME_DIR=" + directory.string(),
+                                         "WAYLAND_DISPLAY=wayland-7"};
+     }},
+    {"StaleSocketByItsPath",
+     [](const std::filesystem::path& directory) {
+         return std::vector<std::string>{"WAYLAND_DISPLAY=" + stale_socket(directory).string()};
+     }},
+    {"NoRuntimeDirectory",
+     [](const std::filesystem::path&) {
+         return std::vector<std::string>{"WAYLAND_DISPLAY=wayland-0"};
+     }},
+};
+
+class UnusableWaylandDisplay : public TerminalGame,
+                               public testing::WithParamInterface<UnusableWaylandCase> {
+protected:
+    void SetUp() override {
+        std::string pattern = std::filesystem::temp_directory_path() / "runtime.XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        runtime_ = pattern;
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(runtime_, ignored);
+    }
+    std::filesystem::path runtime_;
+};
+
+// The game plays in the terminal at once, and the terminal's main screen holds only what the
+// recorder printed: nothing was printed on the way.
+TEST_P(UnusableWaylandDisplay, PlaysInTheTerminalAtOnceWithNothingPrinted) {
+    std::vector<std::string> environment = GetParam().environment(runtime_);
+    environment.push_back("COLORTERM=truecolor");
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_NO_FATAL_FAILURE(start(80, 25, environment, true_colours));
+    ASSERT_TRUE(
+        tmux::wait_until([&] { return session_->capture().contains(prompt); }, start_timeout))
+        << session_->capture().text();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, at_once)
+        << "the notice was slow to come: the game waited for the display";
+    ASSERT_NO_FATAL_FAILURE(reach_board());
+    ASSERT_NO_FATAL_FAILURE(press("Right", [&](const tmux::PaneCapture& pane) {
+        return is_block(pane.at(12, 40), true_colours.white);
+    }));
+    session_->send_key("Escape");
+    EXPECT_EQ(wait_for_ending(), "exited 0");
+    ASSERT_TRUE(tmux::wait_until(
+        [&] { return session_->capture().contains("exit_recorder: exited 0"); }, exit_timeout));
+    std::string main_screen;
+    std::istringstream lines(session_->capture().text());
+    for (std::string line; std::getline(lines, line);) {
+        line.erase(line.find_last_not_of(' ') + 1);
+        if (!line.empty()) main_screen += line + "\n";
+    }
+    EXPECT_EQ(main_screen, "exit_recorder: starting\nexit_recorder: exited 0\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, UnusableWaylandDisplay,
+                         testing::ValuesIn(unusable_wayland_cases),
+                         [](const testing::TestParamInfo<UnusableWaylandCase>& info) {
+                             return info.param.name;
+                         });
 
 }  // namespace

@@ -236,12 +236,46 @@ TEST(Painting, CharactersAreTheCodePagesUnicodeWithBlankGlyphsAsSpaces) {
     for (const auto& [code, utf8] : cases) EXPECT_EQ(utf8_of_code(code), utf8) << int{code};
 }
 
-TEST(Painting, TwentyFourBitColourOnlyWhereColortermSaysSo) {
-    EXPECT_EQ(colour_depth_of("truecolor"), ColourDepth::true_colour);
-    EXPECT_EQ(colour_depth_of("24bit"), ColourDepth::true_colour);
-    EXPECT_EQ(colour_depth_of(nullptr), ColourDepth::ansi16);
-    EXPECT_EQ(colour_depth_of(""), ColourDepth::ansi16);
-    EXPECT_EQ(colour_depth_of("rxvt-xpm"), ColourDepth::ansi16);
+TEST(Painting, TwentyFourBitColourOnlyWhereTheTerminalSaysSo) {
+    struct Case {
+        const char* terminal;
+        TerminalColourTraits traits;
+        ColourDepth expected;
+    };
+    constexpr auto true_colour = ColourDepth::true_colour;
+    constexpr auto ansi16 = ColourDepth::ansi16;
+    const Case cases[] = {
+        {"kitty", {"truecolor", "xterm-kitty", false, false, 256, true}, true_colour},
+        {"alacritty", {"truecolor", "alacritty", false, false, 256, false}, true_colour},
+        {"COLORTERM=24bit", {"24bit", "xterm-256color", false, false, 256, false}, true_colour},
+        {"xterm", {"", "xterm", false, false, 8, false}, ansi16},
+        {"xterm-256color", {"", "xterm-256color", false, false, 256, false}, ansi16},
+        {"urxvt", {"rxvt-xpm", "rxvt-unicode-256color", false, false, 256, false}, ansi16},
+        {"st", {"", "st-256color", false, false, 256, false}, ansi16},
+        {"xterm-direct", {"", "xterm-direct", false, false, 1 << 24, true}, true_colour},
+        {"direct colour count without RGB",
+         {"", "vt-own", false, false, 1 << 24, false},
+         true_colour},
+        {"-direct without an entry", {"", "konsole-direct", false, false, -1, false}, true_colour},
+        {"-truecolor without an entry",
+         {"", "xterm-truecolor", false, false, -1, false},
+         true_colour},
+        {"no TERM", {"", "", false, false, -1, false}, ansi16},
+        {"Linux console", {"", "linux", false, false, 8, false}, ansi16},
+        {"Linux console, COLORTERM inherited",
+         {"truecolor", "linux", false, false, 8, false},
+         ansi16},
+        {"Linux console variant", {"truecolor", "linux-16color", false, false, 16, false}, ansi16},
+        {"GNU screen", {"truecolor", "screen-256color", false, false, 256, false}, ansi16},
+        {"GNU screen with its own entry",
+         {"truecolor", "screen.xterm-256color", false, false, 256, false},
+         ansi16},
+        {"tmux", {"truecolor", "screen", true, false, 8, false}, true_colour},
+        {"tmux-256color", {"truecolor", "tmux-256color", true, false, 256, false}, true_colour},
+        {"tmux without COLORTERM", {"", "tmux-256color", true, false, 256, false}, ansi16},
+        {"GNU screen in tmux", {"truecolor", "screen-256color", true, true, 256, false}, ansi16},
+    };
+    for (const Case& c : cases) EXPECT_EQ(colour_depth_of(c.traits), c.expected) << c.terminal;
 }
 
 }  // namespace

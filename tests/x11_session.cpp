@@ -1,5 +1,6 @@
 #include "tests/x11_session.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -137,6 +138,12 @@ class Process {
         return status_;
     }
 
+    pid_t pid() const { return pid_; }
+
+    void send_signal(int signal_number) {
+        if (!finished()) ::kill(pid_, signal_number);
+    }
+
     void terminate(Milliseconds timeout) {
         if (finished()) return;
         ::kill(pid_, SIGTERM);
@@ -208,6 +215,7 @@ class XvfbServer {
     XvfbServer& operator=(const XvfbServer&) = delete;
 
     const std::string& display_name() const { return display_name_; }
+    void send_signal(int signal_number) { process_->send_signal(signal_number); }
 
   private:
     std::optional<Process> process_;
@@ -268,12 +276,20 @@ class Connection {
         XAutoRepeatOff(display_);
         XSync(display_, False);
     }
-    ~Connection() { XCloseDisplay(display_); }
+    ~Connection() { close(); }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    Display* get() const { return display_; }
-    Atom atom(const char* name) const { return XInternAtom(display_, name, False); }
+    Display* get() const {
+        if (!display_) throw std::logic_error("the connection to the server was closed");
+        return display_;
+    }
+    // Once the server is gone, Xlib would end the whole test process on the next request.
+    void close() {
+        if (display_) XCloseDisplay(display_);
+        display_ = nullptr;
+    }
+    Atom atom(const char* name) const { return XInternAtom(get(), name, False); }
 
   private:
     Display* display_;
@@ -357,6 +373,11 @@ const std::string& X11Session::display_name() const {
 
 void X11Session::start_program(const std::filesystem::path& program,
                                const std::vector<std::string>& extra_environment) {
+    start_command({std::filesystem::absolute(program).string()}, extra_environment);
+}
+
+void X11Session::start_command(const std::vector<std::string>& command,
+                               const std::vector<std::string>& extra_environment) {
     if (parts_->program) throw std::logic_error("a program is already running in this session");
     std::vector<std::string> environment{"DISPLAY=" + display_name()};
     for (const char* name :
@@ -367,8 +388,7 @@ void X11Session::start_program(const std::filesystem::path& program,
     environment.insert(environment.end(), extra_environment.begin(), extra_environment.end());
     Descriptor out = open_for_writing(work_directory() / "stdout.txt");
     Descriptor err = open_for_writing(work_directory() / "stderr.txt");
-    parts_->program.emplace(
-        Launch{{std::filesystem::absolute(program).string()}, environment, out.get(), err.get()});
+    parts_->program.emplace(Launch{command, environment, out.get(), err.get()});
 }
 
 void X11Session::start_window_manager() {
@@ -417,6 +437,16 @@ bool X11Session::program_running() {
 std::optional<int> X11Session::wait_for_exit(Milliseconds timeout) {
     if (!parts_->program) throw std::logic_error("no program was started");
     return parts_->program->wait_for_exit(timeout);
+}
+
+int X11Session::program_pid() const {
+    if (!parts_->program) throw std::logic_error("no program was started");
+    return parts_->program->pid();
+}
+
+void X11Session::end_server(int signal_number) {
+    parts_->connection.close();
+    parts_->server.send_signal(signal_number);
 }
 
 std::string X11Session::captured_stdout() const {
@@ -537,16 +567,29 @@ bool X11Session::wait_for_picture(WindowId window, const std::function<bool(cons
 }
 
 void X11Session::press_key(KeySymbol key, std::initializer_list<KeySymbol> held) {
+    for (const KeySymbol modifier : held) send_key_event(modifier, true);
+    send_key_event(key, true);
+    send_key_event(key, false);
+    for (const KeySymbol modifier : held | std::views::reverse) send_key_event(modifier, false);
+    sync();
+}
+
+void X11Session::send_key_event(KeySymbol key, bool down) {
     Display* display = parts_->connection.get();
-    auto send = [display](KeySymbol symbol, bool down) {
-        const KeyCode code = XKeysymToKeycode(display, symbol);
-        if (code == 0) throw std::invalid_argument("the keyboard map has no key for this keysym");
-        XTestFakeKeyEvent(display, code, down ? True : False, CurrentTime);
-    };
-    for (const KeySymbol modifier : held) send(modifier, true);
-    send(key, true);
-    send(key, false);
-    for (const KeySymbol modifier : held | std::views::reverse) send(modifier, false);
+    const KeyCode code = XKeysymToKeycode(display, key);
+    if (code == 0) throw std::invalid_argument("the keyboard map has no key for this keysym");
+    XTestFakeKeyEvent(display, code, down ? True : False, CurrentTime);
+}
+
+void X11Session::sync() {
+    XSync(parts_->connection.get(), False);
+}
+
+void X11Session::set_auto_repeat(Milliseconds delay, Milliseconds interval) {
+    Display* display = parts_->connection.get();
+    XAutoRepeatOn(display);
+    XkbSetAutoRepeatRate(display, XkbUseCoreKbd, static_cast<unsigned>(delay.count()),
+                         static_cast<unsigned>(interval.count()));
     XSync(display, False);
 }
 
@@ -561,6 +604,11 @@ void X11Session::send_close_request(WindowId window) {
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(display, window, False, NoEventMask, &event);
     XSync(display, False);
+}
+
+void X11Session::focus_window(WindowId window) {
+    XSetInputFocus(parts_->connection.get(), window, RevertToPointerRoot, CurrentTime);
+    XSync(parts_->connection.get(), False);
 }
 
 }  // namespace e2e

@@ -91,6 +91,11 @@ class X11Session {
     bool program_running();
     // The program's wait status once it has ended within the timeout, nothing otherwise.
     std::optional<int> wait_for_exit(Milliseconds timeout);
+    // The program's process id, for reading its /proc entries.
+    int program_pid() const;
+    // Sends the signal to the X server, as when the display goes away under the program. Closes
+    // the session's own connection first, so nothing that needs the server may be called after.
+    void end_server(int signal_number);
     std::string captured_stdout() const;
     std::string captured_stderr() const;
 
@@ -123,8 +128,22 @@ class X11Session {
     // Presses and releases the key while the held keys (XK_Shift_L, XK_Alt_L, ...) are down,
     // through XTEST, to the focused window.
     void press_key(KeySymbol key, std::initializer_list<KeySymbol> held = {});
+    // Presses (down) or releases one key through XTEST without waiting for the server, to send
+    // keys as fast as the server takes them; sync() waits until it has taken all of them.
+    void send_key_event(KeySymbol key, bool down);
+    void sync();
+    // Turns the server's auto-repeat on (the session turns it off at the start): a key held down
+    // repeats after the delay, then at every interval.
+    void set_auto_repeat(Milliseconds delay, Milliseconds interval);
     // What a window manager sends when the user clicks the close box: WM_DELETE_WINDOW.
     void send_close_request(WindowId window);
+
+    // Starts a command (its program looked up on PATH when it has no slash) as start_program
+    // starts a program.
+    void start_command(const std::vector<std::string>& command,
+                       const std::vector<std::string>& extra_environment = {});
+    // Gives the window the keyboard focus, as a window manager would on a click.
+    void focus_window(WindowId window);
 
   private:
     struct Parts;
