@@ -1,0 +1,266 @@
+// The cost of the screen operations and of showing the whole picture, each measured beside a
+// baseline in the same run (a memset or memcpy of as many bytes, or a bare lock and unlock), so
+// that the ratios say how much the facility adds to the work it cannot avoid.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bench/summary.h"
+#include "screen/facility.h"
+#include "screen/palette.h"
+#include "screen/screen.h"
+#include "screen/text_screen.h"
+
+namespace {
+
+constexpr std::size_t picture_bytes = std::size_t{screen_width} * screen_height;
+constexpr std::size_t argb_bytes = picture_bytes * sizeof(std::uint32_t);
+constexpr char full_block = static_cast<char>(219);
+constexpr std::string_view one_block(&full_block, 1);
+constexpr int pencil_row = 12;
+constexpr int pencil_column = 40;
+constexpr int pencil_flicker_colour = 8;
+constexpr int pencil_colour = 15;
+
+// A backend that shows nothing, so that the operations run alone with their lock.
+class SilentBackend final : public screen::Backend {
+public:
+    void beep() override {}
+    void close() override {}
+};
+
+std::unique_ptr<screen::Backend> open_silent_backend() {
+    return std::make_unique<SilentBackend>();
+}
+
+// Where a full-window pass sends the picture: a real window when SDL can open one (as the game
+// does, through the window surface), otherwise a plain surface of the window's size.
+struct WindowTarget {
+    SDL_Window* window = nullptr;
+    SDL_Surface* offscreen = nullptr;
+    SDL_Surface* frame = nullptr;
+    std::array<Uint32, 16> colours{};
+    std::vector<std::uint8_t> picture = std::vector<std::uint8_t>(picture_bytes);
+
+    SDL_Surface* surface() const { return window ? SDL_GetWindowSurface(window) : offscreen; }
+};
+
+WindowTarget* target = nullptr;
+
+bool open_target(WindowTarget& t) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_Init(SDL_INIT_VIDEO) == 0) {
+        t.window = SDL_CreateWindow("dessin-bench", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    screen_width, screen_height, SDL_WINDOW_SHOWN);
+    }
+    if (!t.window || !SDL_GetWindowSurface(t.window)) {
+        t.offscreen = SDL_CreateRGBSurfaceWithFormat(0, screen_width, screen_height, 32,
+                                                     SDL_PIXELFORMAT_ARGB8888);
+        if (!t.offscreen) return false;
+    }
+    t.frame = SDL_CreateRGBSurfaceWithFormat(0, screen_width, screen_height, 32,
+                                             SDL_PIXELFORMAT_ARGB8888);
+    if (!t.frame) return false;
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        t.colours[i] =
+            SDL_MapRGB(t.frame->format, palette[i].red, palette[i].green, palette[i].blue);
+    }
+    for (std::size_t i = 0; i < t.picture.size(); ++i) {
+        t.picture[i] = static_cast<std::uint8_t>((i / cell_width + i / (screen_width * 3)) % 16);
+    }
+    // Let the window be mapped and exposed before anything is timed.
+    for (int i = 0; i < 20; ++i) {
+        SDL_PumpEvents();
+        SDL_Delay(10);
+    }
+    return true;
+}
+
+// The palette indices to ARGB, as the window thread does for the changed rows.
+void convert_picture(const WindowTarget& t) {
+    for (int y = 0; y < screen_height; ++y) {
+        auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(t.frame->pixels) +
+                                                     y * t.frame->pitch);
+        const std::uint8_t* in = t.picture.data() + y * screen_width;
+        for (int x = 0; x < screen_width; ++x) out[x] = t.colours[in[x] & 15];
+    }
+}
+
+SDL_Rect whole_picture() {
+    return {0, 0, screen_width, screen_height};
+}
+
+void memset_picture(benchmark::State& state) {
+    std::vector<std::uint8_t> picture(picture_bytes);
+    int value = 0;
+    for (auto _ : state) {
+        std::memset(picture.data(), value++ & 15, picture.size());
+        benchmark::DoNotOptimize(picture.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void clear_screen_operation(benchmark::State& state) {
+    for (auto _ : state) {
+        clear_screen();
+        benchmark::ClobberMemory();
+    }
+}
+
+void lock_and_unlock(benchmark::State& state) {
+    auto& lock = screen::facility().lock;
+    for (auto _ : state) {
+        lock.lock();
+        benchmark::ClobberMemory();
+        lock.unlock();
+    }
+}
+
+// One glyph per call; a move back to the row's start every 80 glyphs keeps it from scrolling.
+void print_text_one_glyph(benchmark::State& state) {
+    int printed_in_row = 0;
+    move_to(pencil_row, 1);
+    for (auto _ : state) {
+        print_text(one_block);
+        if (++printed_in_row == text_columns) {
+            move_to(pencil_row, 1);
+            printed_in_row = 0;
+        }
+    }
+}
+
+// The seven operations of one pass of the drawing loop: the pencil drawn grey, then in its
+// colour, then the keyboard polled.
+void drawing_loop_pass(benchmark::State& state) {
+    for (auto _ : state) {
+        set_colour(pencil_flicker_colour);
+        move_to(pencil_row, pencil_column);
+        print_text(one_block);
+        set_colour(pencil_colour);
+        move_to(pencil_row, pencil_column);
+        print_text(one_block);
+        benchmark::DoNotOptimize(read_key());
+    }
+}
+
+void memcpy_argb_picture(benchmark::State& state) {
+    std::vector<std::uint8_t> from(argb_bytes, 1);
+    std::vector<std::uint8_t> to(argb_bytes);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), argb_bytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void full_window_convert(benchmark::State& state) {
+    for (auto _ : state) {
+        convert_picture(*target);
+        benchmark::ClobberMemory();
+    }
+}
+
+void full_window_convert_and_blit(benchmark::State& state) {
+    for (auto _ : state) {
+        convert_picture(*target);
+        SDL_Rect rows = whole_picture();
+        SDL_Rect place = whole_picture();
+        SDL_BlitSurface(target->frame, &rows, target->surface(), &place);
+        benchmark::ClobberMemory();
+    }
+}
+
+// What the window thread does when every row changed: convert, blit, and show the rows.
+void full_window_pass(benchmark::State& state) {
+    if (!target->window) state.SetLabel("no window: blit to a surface only");
+    for (auto _ : state) {
+        convert_picture(*target);
+        SDL_Rect rows = whole_picture();
+        SDL_Rect place = whole_picture();
+        SDL_BlitSurface(target->frame, &rows, target->surface(), &place);
+        if (target->window) SDL_UpdateWindowSurfaceRects(target->window, &place, 1);
+        benchmark::ClobberMemory();
+    }
+}
+
+// Prints the usual table, and keeps each benchmark's median real time for the ratios.
+class RecordingReporter : public benchmark::ConsoleReporter {
+public:
+    RecordingReporter() : ConsoleReporter(OO_None) {}
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+            median_ns[run.run_name.function_name] = run.GetAdjustedRealTime();
+        }
+    }
+    std::map<std::string, double> median_ns;
+};
+
+void register_all() {
+    const auto add = [](const char* name, void (*function)(benchmark::State&)) {
+        benchmark::RegisterBenchmark(name, function)
+            ->Unit(benchmark::kNanosecond)
+            ->UseRealTime()
+            ->MinTime(0.2)
+            ->Repetitions(5)
+            ->ReportAggregatesOnly(true);
+    };
+    add("memset_picture", memset_picture);
+    add("clear_screen", clear_screen_operation);
+    add("lock_and_unlock", lock_and_unlock);
+    add("print_text_one_glyph", print_text_one_glyph);
+    add("drawing_loop_pass", drawing_loop_pass);
+    add("memcpy_argb_picture", memcpy_argb_picture);
+    add("full_window_convert", full_window_convert);
+    add("full_window_convert_and_blit", full_window_convert_and_blit);
+    add("full_window_pass", full_window_pass);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    screen::set_backend_opener(open_silent_backend);
+    open_screen();
+    WindowTarget window_target;
+    if (!open_target(window_target)) {
+        std::fprintf(stderr, "cannot create the SDL surfaces: %s\n", SDL_GetError());
+        return 1;
+    }
+    target = &window_target;
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    register_all();
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    auto& ns = reporter.median_ns;
+    std::FILE* out = stdout;
+    for (const auto& [name, time_ns] : ns) print_result(out, name + "_ns", time_ns);
+    print_result(out, "clear_screen_over_memset", ns["clear_screen"] / ns["memset_picture"]);
+    print_result(out, "print_text_one_glyph_over_lock",
+                 ns["print_text_one_glyph"] / ns["lock_and_unlock"]);
+    print_result(out, "drawing_loop_pass_over_lock",
+                 ns["drawing_loop_pass"] / ns["lock_and_unlock"]);
+    print_result(out, "full_window_pass_over_memcpy",
+                 ns["full_window_pass"] / ns["memcpy_argb_picture"]);
+
+    if (window_target.frame) SDL_FreeSurface(window_target.frame);
+    if (window_target.offscreen) SDL_FreeSurface(window_target.offscreen);
+    if (window_target.window) SDL_DestroyWindow(window_target.window);
+    SDL_Quit();
+    end_program(0);
+}

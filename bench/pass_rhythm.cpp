@@ -1,0 +1,71 @@
+// The rhythm of the window's passes while the drawing loop spins at full speed: opens the real
+// window, runs the game's own drawing loop, and records when each pass starts for a while.
+// Prints the intervals' percentiles and how many passes the drawing loop made, then ends the
+// loop with Escape as a user would.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/summary.h"
+#include "drawing/drawing_board.h"
+#include "screen/facility.h"
+#include "screen/screen.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto warm_up = std::chrono::seconds(1);
+constexpr auto recording = std::chrono::seconds(10);
+
+std::uint64_t key_reads() {
+    auto& f = screen::facility();
+    std::lock_guard guard(f.lock);
+    return f.key_reads;
+}
+
+// Runs beside the drawing loop: records, reports to out, then queues Escape.
+void measure(std::FILE* out) {
+    std::this_thread::sleep_for(warm_up);
+    const auto reads_before = key_reads();
+    const auto started = Clock::now();
+    screen::pass_log().start();
+    std::this_thread::sleep_for(recording);
+    const auto starts = screen::pass_log().stop();
+    const auto reads = key_reads() - reads_before;
+    const std::chrono::duration<double> elapsed = Clock::now() - started;
+
+    std::vector<double> intervals_ms;
+    for (std::size_t i = 1; i < starts.size(); ++i) {
+        intervals_ms.push_back(
+            std::chrono::duration<double, std::milli>(starts[i] - starts[i - 1]).count());
+    }
+    if (intervals_ms.empty()) std::fprintf(out, "no pass was recorded: is there a window?\n");
+    print_summary(out, "pass_interval", summarise(intervals_ms));
+    print_result(out, "drawing_loop_passes_per_s", static_cast<double>(reads) / elapsed.count());
+    std::fclose(out);
+
+    auto& f = screen::facility();
+    std::lock_guard guard(f.lock);
+    f.keys.push(std::string(1, escape_character));
+}
+
+}  // namespace
+
+int main() {
+    // The window silences standard output while it is open; the figures go to a copy of it.
+    std::FILE* out = fdopen(fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3), "w");
+    if (!out) return 1;
+    open_screen();
+    clear_board();
+    pencil = {12, 40, 1, 15};
+    std::thread measurer(measure, out);
+    measurer.detach();
+    run_drawing_loop();
+}

@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# Measures the game's speed: installs what is missing, builds in release mode in build-bench,
+# runs the operation costs, the pass rhythm and the key-to-pixel latency (beside xterm's) in a
+# private Xvfb server, prints one table and writes it with the machine's details to
+# bench/results.md.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/setup.sh
+dessin_install_missing "${dessin_packages[@]}" libbenchmark-dev libx11-dev libxtst-dev xvfb xauth \
+    xterm
+
+build=build-bench
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DDESSIN_BENCH=ON -DDESSIN_TESTS=OFF > /dev/null
+cmake --build "$build" --parallel "$(nproc)" \
+    --target dessin operation_costs pass_rhythm latency_probe > /dev/null
+
+work=$(mktemp -d)
+xvfb_pid=
+cleanup() {
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2> /dev/null || true
+        wait "$xvfb_pid" 2> /dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# How busy other programs keep the machine: the figures only mean something on a machine that
+# is otherwise quiet. Clock ticks of all cores since boot, "all busy" (busy: neither idle nor
+# waiting for I/O), then those used by this script, its finished children and Xvfb.
+cpu_snapshot() {
+    local stat own=0
+    for stat in "/proc/$$/stat" ${xvfb_pid:+"/proc/$xvfb_pid/stat"}; do
+        own=$((own + $(sed 's/.*) //' "$stat" | awk '{ print $12 + $13 + $14 + $15 }')))
+    done
+    awk -v own="$own" '/^cpu / {
+        for (i = 2; i <= 9; i++) all += $i
+        print all, all - $5 - $6, own }' /proc/stat
+}
+# Per cent of all cores that other programs used between two snapshots.
+other_percent() {
+    awk -v a="$1" -v b="$2" 'BEGIN {
+        split(a, x); split(b, y); all = y[1] - x[1]
+        other = all > 0 ? 100 * ((y[2] - x[2]) - (y[3] - x[3])) / all : 0
+        # Ticks are sampled, so the difference can come out a little below zero.
+        printf "%.0f", (other > 0 ? other : 0) }'
+}
+snapshot=$(cpu_snapshot)
+sleep 1
+load_before=$(other_percent "$snapshot" "$(cpu_snapshot)")
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3> "$work/display" \
+    > "$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+if [ ! -s "$work/display" ]; then
+    cat "$work/xvfb.log" >&2
+    echo "Xvfb did not start" >&2
+    exit 1
+fi
+export DISPLAY=":$(head -n 1 "$work/display")"
+
+if [ "$load_before" -gt 10 ]; then
+    echo "warning: other programs keep ${load_before} % of the cores busy;" \
+        "the figures will show it" >&2
+fi
+
+# Runs one measuring program with its output in $work/<name>.log; shows its messages if it fails.
+measure() {
+    local name=$1 what=$2
+    shift 2
+    echo "$what..." >&2
+    if ! "$@" > "$work/$name.log" 2> "$work/$name.err"; then
+        cat "$work/$name.err" >&2
+        echo "$name failed" >&2
+        exit 1
+    fi
+}
+snapshot=$(cpu_snapshot)
+measure costs "operation costs" "$build/bench/operation_costs"
+measure rhythm "pass rhythm, 10 s" "$build/bench/pass_rhythm"
+measure latency "key-to-pixel latency, game then xterm" "$build/bench/latency_probe" \
+    "$build/dessin" 300
+load_during=$(other_percent "$snapshot" "$(cpu_snapshot)")
+grep -h '^result ' "$work"/{costs,rhythm,latency}.log > "$work/results"
+
+# One row per figure: label, value, unit, and the target when there is one (<= limit).
+table=$(awk '
+    { value[$2] = $3 }
+    function show(x, unit) {
+        if (x == "" || x == "nan" || x == "-nan") return "n/a"
+        if (unit == "x") return sprintf("%.2f ×", x)
+        if (unit == "ns") return sprintf("%.0f ns", x)
+        if (unit == "us") return sprintf("%.1f µs", x / 1000)
+        if (unit == "") return sprintf("%.0f", x)
+        if (unit == "/s") return sprintf("%.2f M/s", x / 1e6)
+        return sprintf("%.2f %s", x, unit)
+    }
+    function row(label, key, unit, limit,    x, target, verdict, met) {
+        x = value[key]
+        target = limit == "" ? "" : "≤ " show(limit, unit)
+        verdict = ""
+        met = x != "" && x != "nan" && x + 0 <= limit + 0
+        if (limit != "") verdict = met ? "pass" : "**FAIL**"
+        printf "| %s | %s | %s | %s |\n", label, show(x, unit), target, verdict
+    }
+    END {
+        value["latency_p50_ratio"] = value["game_latency_p50_ms"] / value["xterm_latency_p50_ms"]
+        value["latency_p99_ratio"] = value["game_latency_p99_ms"] / value["xterm_latency_p99_ms"]
+        print "| Figure | Measured | Target | Verdict |"
+        print "|---|---|---|---|"
+        row("Key to pixel, game: p50", "game_latency_p50_ms", "ms", 6)
+        row("Key to pixel, game: p90", "game_latency_p90_ms", "ms")
+        row("Key to pixel, game: p99", "game_latency_p99_ms", "ms", 11)
+        row("Key to pixel, game: max", "game_latency_max_ms", "ms")
+        row("Key to pixel, game: timeouts (of 300)", "game_timeouts", "", 0)
+        row("Key to pixel, xterm: p50", "xterm_latency_p50_ms", "ms")
+        row("Key to pixel, xterm: p90", "xterm_latency_p90_ms", "ms")
+        row("Key to pixel, xterm: p99", "xterm_latency_p99_ms", "ms")
+        row("Key to pixel, xterm: max", "xterm_latency_max_ms", "ms")
+        row("Key to pixel, xterm: timeouts (of 300)", "xterm_timeouts", "")
+        row("Key to pixel, game ÷ xterm: p50", "latency_p50_ratio", "x")
+        row("Key to pixel, game ÷ xterm: p99", "latency_p99_ratio", "x")
+        row("Pass interval, drawing loop spinning: p50", "pass_interval_p50_ms", "ms")
+        row("Pass interval: p99", "pass_interval_p99_ms", "ms", 11)
+        row("Pass interval: max", "pass_interval_max_ms", "ms", 20)
+        row("Drawing loop passes meanwhile", "drawing_loop_passes_per_s", "/s")
+        row("clear_screen ÷ memset of the picture", "clear_screen_over_memset", "x", 2)
+        row("clear_screen", "clear_screen_ns", "us")
+        row("memset of the 640 × 350 picture", "memset_picture_ns", "us")
+        row("print_text of one glyph", "print_text_one_glyph_ns", "ns")
+        row("print_text of one glyph ÷ lock and unlock", "print_text_one_glyph_over_lock", "x")
+        row("Drawing loop pass (7 operations), uncontended", "drawing_loop_pass_ns", "ns")
+        row("Full-window pass ÷ memcpy of 640 × 350 × 4 bytes", "full_window_pass_over_memcpy", "x",
+            4)
+        row("Full-window pass: convert, blit, show", "full_window_pass_ns", "us")
+        row("  of which convert to ARGB", "full_window_convert_ns", "us")
+        row("  of which convert and blit", "full_window_convert_and_blit_ns", "us")
+        row("memcpy of 640 × 350 × 4 bytes", "memcpy_argb_picture_ns", "us")
+        row("Window thread CPU, only the pencil flickering", "window_thread_cpu_percent", "%", 3)
+        row("Drawing loop thread CPU meanwhile", "main_thread_cpu_percent", "%")
+        row("Resident memory after 10 s of drawing", "resident_memory_mib", "MiB", 40)
+    }' "$work/results")
+
+cpu_model=$(grep -m 1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
+{
+    echo "# Measured speed"
+    echo
+    echo "Written by \`bash bench/run.sh\` on $(date -u '+%Y-%m-%d %H:%M UTC'): $(nproc) cores," \
+        "$cpu_model, Linux $(uname -r), Xvfb 1024 × 768 × 24, release build."
+    echo "Other programs kept ${load_before} % of the cores busy just before the run, and" \
+        "${load_during} % during it."
+    echo
+    echo "$table"
+    echo
+    echo "Key to pixel: from just before the XTEST press to the end of the first XGetImage that"
+    echo "shows the change, polled every 0.5 ms; the game's pencil, lowered, moves into a black"
+    echo "cell, which turns grey or its colour; xterm (\`xterm -e cat\`) echoes a letter, erased"
+    echo "with BackSpace before the next sample. 300 samples each, 30–80 ms apart at random, with"
+    echo "the game's drawing loop spinning throughout. CPU share from /proc over 5 s."
+    echo
+    echo "Why missed targets are missed, with figures and the fixes: \`bench/findings.md\`."
+} > bench/results.md
+cat bench/results.md
