@@ -4,7 +4,6 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +16,7 @@
 #include "bench/summary.h"
 #include "screen/facility.h"
 #include "screen/palette.h"
+#include "screen/pixel_colours.h"
 #include "screen/screen.h"
 #include "screen/text_screen.h"
 
@@ -47,8 +47,7 @@ std::unique_ptr<screen::Backend> open_silent_backend() {
 struct WindowTarget {
     SDL_Window* window = nullptr;
     SDL_Surface* offscreen = nullptr;
-    SDL_Surface* frame = nullptr;
-    std::array<Uint32, 16> colours{};
+    screen::PixelColours colours{};
     std::vector<std::uint8_t> picture = std::vector<std::uint8_t>(picture_bytes);
 
     SDL_Surface* surface() const { return window ? SDL_GetWindowSurface(window) : offscreen; }
@@ -65,15 +64,13 @@ bool open_target(WindowTarget& t) {
     }
     if (!t.window || !SDL_GetWindowSurface(t.window)) {
         t.offscreen = SDL_CreateRGBSurfaceWithFormat(0, screen_width, screen_height, 32,
-                                                     SDL_PIXELFORMAT_ARGB8888);
+                                                     SDL_PIXELFORMAT_RGB888);
         if (!t.offscreen) return false;
     }
-    t.frame = SDL_CreateRGBSurfaceWithFormat(0, screen_width, screen_height, 32,
-                                             SDL_PIXELFORMAT_ARGB8888);
-    if (!t.frame) return false;
+    const SDL_PixelFormat* format = t.surface()->format;
+    if (format->BytesPerPixel != 4) return false;
     for (std::size_t i = 0; i < palette.size(); ++i) {
-        t.colours[i] =
-            SDL_MapRGB(t.frame->format, palette[i].red, palette[i].green, palette[i].blue);
+        t.colours[i] = SDL_MapRGB(format, palette[i].red, palette[i].green, palette[i].blue);
     }
     for (std::size_t i = 0; i < t.picture.size(); ++i) {
         t.picture[i] = static_cast<std::uint8_t>((i / cell_width + i / (screen_width * 3)) % 16);
@@ -86,13 +83,13 @@ bool open_target(WindowTarget& t) {
     return true;
 }
 
-// The palette indices to ARGB, as the window thread does for the changed rows.
+// The colour numbers into the window's pixels, as the window thread does for the changed rows.
 void convert_picture(const WindowTarget& t) {
+    SDL_Surface* surface = t.surface();
     for (int y = 0; y < screen_height; ++y) {
-        auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(t.frame->pixels) +
-                                                     y * t.frame->pitch);
-        const std::uint8_t* in = t.picture.data() + y * screen_width;
-        for (int x = 0; x < screen_width; ++x) out[x] = t.colours[in[x] & 15];
+        auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface->pixels) +
+                                                     y * surface->pitch);
+        screen::colour_pixels(t.picture.data() + y * screen_width, screen_width, t.colours, out);
     }
 }
 
@@ -170,26 +167,26 @@ void full_window_convert(benchmark::State& state) {
     }
 }
 
-void full_window_convert_and_blit(benchmark::State& state) {
+// What the window thread does when every row changed: convert into the window, and show it.
+void full_window_pass(benchmark::State& state) {
+    if (!target->window) state.SetLabel("no window: convert into a surface only");
     for (auto _ : state) {
         convert_picture(*target);
-        SDL_Rect rows = whole_picture();
         SDL_Rect place = whole_picture();
-        SDL_BlitSurface(target->frame, &rows, target->surface(), &place);
+        if (target->window) SDL_UpdateWindowSurfaceRects(target->window, &place, 1);
         benchmark::ClobberMemory();
     }
 }
 
-// What the window thread does when every row changed: convert, blit, and show the rows.
-void full_window_pass(benchmark::State& state) {
-    if (!target->window) state.SetLabel("no window: blit to a surface only");
+// Showing the whole window alone, the part the X server does: the floor of a full-window pass.
+void full_window_show(benchmark::State& state) {
+    if (!target->window) {
+        state.SkipWithError("no window to show");
+        return;
+    }
     for (auto _ : state) {
-        convert_picture(*target);
-        SDL_Rect rows = whole_picture();
         SDL_Rect place = whole_picture();
-        SDL_BlitSurface(target->frame, &rows, target->surface(), &place);
-        if (target->window) SDL_UpdateWindowSurfaceRects(target->window, &place, 1);
-        benchmark::ClobberMemory();
+        SDL_UpdateWindowSurfaceRects(target->window, &place, 1);
     }
 }
 
@@ -224,8 +221,8 @@ void register_all() {
     add("drawing_loop_pass", drawing_loop_pass);
     add("memcpy_argb_picture", memcpy_argb_picture);
     add("full_window_convert", full_window_convert);
-    add("full_window_convert_and_blit", full_window_convert_and_blit);
     add("full_window_pass", full_window_pass);
+    add("full_window_show", full_window_show);
 }
 
 }  // namespace
@@ -257,8 +254,9 @@ int main(int argc, char** argv) {
                  ns["drawing_loop_pass"] / ns["lock_and_unlock"]);
     print_result(out, "full_window_pass_over_memcpy",
                  ns["full_window_pass"] / ns["memcpy_argb_picture"]);
+    print_result(out, "full_window_show_over_memcpy",
+                 ns["full_window_show"] / ns["memcpy_argb_picture"]);
 
-    if (window_target.frame) SDL_FreeSurface(window_target.frame);
     if (window_target.offscreen) SDL_FreeSurface(window_target.offscreen);
     if (window_target.window) SDL_DestroyWindow(window_target.window);
     SDL_Quit();

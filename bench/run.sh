@@ -136,9 +136,10 @@ table=$(awk '
         row("Drawing loop pass (7 operations), uncontended", "drawing_loop_pass_ns", "ns")
         row("Full-window pass ÷ memcpy of 640 × 350 × 4 bytes", "full_window_pass_over_memcpy", "x",
             4)
-        row("Full-window pass: convert, blit, show", "full_window_pass_ns", "us")
-        row("  of which convert to ARGB", "full_window_convert_ns", "us")
-        row("  of which convert and blit", "full_window_convert_and_blit_ns", "us")
+        row("Full-window pass: convert into the window, show", "full_window_pass_ns", "us")
+        row("  of which convert", "full_window_convert_ns", "us")
+        row("  of which show (done by the X server)", "full_window_show_ns", "us")
+        row("Show alone ÷ memcpy", "full_window_show_over_memcpy", "x")
         row("memcpy of 640 × 350 × 4 bytes", "memcpy_argb_picture_ns", "us")
         row("Window thread CPU, only the pencil flickering", "window_thread_cpu_percent", "%", 3)
         row("Drawing loop thread CPU meanwhile", "main_thread_cpu_percent", "%")

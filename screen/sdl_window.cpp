@@ -1,9 +1,13 @@
 #include "screen/sdl_window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -21,6 +25,7 @@
 
 #include "screen/palette.h"
 #include "screen/picture_placement.h"
+#include "screen/pixel_colours.h"
 #include "screen/quiet_output.h"
 #include "screen/sdl_keys.h"
 
@@ -31,6 +36,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr auto pass_interval = std::chrono::milliseconds(10);
+// Where the display's connection cannot be waited on, how often events are looked for in the
+// last millisecond before a pass.
+constexpr auto last_millisecond_nap = std::chrono::microseconds(100);
 constexpr int beep_freq_hz = 1000;
 constexpr int beep_duration_ms = 250;
 constexpr int audio_rate_hz = 44100;
@@ -66,17 +74,21 @@ void discard_log(void*, int, SDL_LogPriority, const char*) {}
 
 // When the X server goes away, Xlib's own handler would call exit() from the window thread,
 // running the process's destructors under the program's feet. End at once instead.
-int end_on_lost_display(Display*) { _exit(1); }
+int end_on_lost_display(Display*) {
+    _exit(1);
+}
 
 // A failed X request (seen when closing the display) must not end the game: Xlib's own
 // handler would call exit() from the window thread. Nothing is done about it.
-int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+int ignore_x_error(Display*, XErrorEvent*) {
+    return 0;
+}
 
 std::vector<std::int16_t> beep_samples() {
     std::vector<std::int16_t> samples(audio_rate_hz * beep_duration_ms / 1000);
     for (std::size_t i = 0; i < samples.size(); ++i) {
-        const double phase = 2 * std::numbers::pi * beep_freq_hz * static_cast<double>(i) /
-                             audio_rate_hz;
+        const double phase =
+            2 * std::numbers::pi * beep_freq_hz * static_cast<double>(i) / audio_rate_hz;
         samples[i] = std::sin(phase) >= 0 ? beep_amplitude : -beep_amplitude;
     }
     return samples;
@@ -111,6 +123,8 @@ public:
 
 private:
     void run(const char* driver, std::promise<bool>& opened) {
+        // Named so that the thread can be told apart in top, perf and /proc.
+        pthread_setname_np(pthread_self(), "dessin-window");
         if (!open_window(driver)) {
             close_window();
             opened.set_value(false);
@@ -159,9 +173,9 @@ private:
         SDL_EventState(SDL_KEYUP, SDL_IGNORE);
         SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
 
-        window_ = SDL_CreateWindow(window_title().c_str(), SDL_WINDOWPOS_CENTERED,
-                                   SDL_WINDOWPOS_CENTERED, screen_width, screen_height,
-                                   SDL_WINDOW_SHOWN);
+        window_ =
+            SDL_CreateWindow(window_title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             screen_width, screen_height, SDL_WINDOW_SHOWN);
         if (!window_) return false;
         // Before the first frame: a Wayland compositor learns the window's fixed size only from
         // these, and a tiling one floats it at that size only if it knows it from the start.
@@ -173,15 +187,30 @@ private:
         // SDL leaves text input off on Wayland when the seat had no keyboard as the window
         // opened, and the letters would never arrive.
         SDL_StartTextInput();
+        if (x11) x11_connection_ = x11_connection(window_);
 
+        // The frame is only for a scaled picture: copied whole, never blended.
         frame_ = SDL_CreateRGBSurfaceWithFormat(0, screen_width, screen_height, 32,
                                                 SDL_PIXELFORMAT_ARGB8888);
-        if (!frame_) return false;
-        for (std::size_t i = 0; i < palette.size(); ++i) {
-            colours_[i] = SDL_MapRGB(frame_->format, palette[i].red, palette[i].green,
-                                     palette[i].blue);
-        }
+        if (!frame_ || SDL_SetSurfaceBlendMode(frame_, SDL_BLENDMODE_NONE) != 0) return false;
+        frame_colours_ = mapped_colours(frame_->format);
         return SDL_GetWindowSurface(window_) != nullptr;
+    }
+
+    // The file descriptor of the window's X connection, or -1 when SDL does not tell it.
+    static int x11_connection(SDL_Window* window) {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return -1;
+        return ConnectionNumber(info.info.x11.display);
+    }
+
+    static PixelColours mapped_colours(const SDL_PixelFormat* format) {
+        PixelColours colours{};
+        for (std::size_t i = 0; i < palette.size(); ++i) {
+            colours[i] = SDL_MapRGB(format, palette[i].red, palette[i].green, palette[i].blue);
+        }
+        return colours;
     }
 
     void close_window() {
@@ -192,21 +221,38 @@ private:
         SDL_Quit();
     }
 
-    // Reads window events as they arrive, so that a key reaches the queue at once.
+    // Reads window events as they arrive, so that a key reaches the queue at once, up to the very
+    // end of the wait: a key read even a fraction of a millisecond late would miss the pass and
+    // wait 10 ms more.
     void handle_events_until(Clock::time_point deadline) {
-        const auto wait_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                 deadline - Clock::now())
-                                 .count();
         SDL_Event event;
-        if (wait_ms > 0 ? SDL_WaitEventTimeout(&event, static_cast<int>(wait_ms)) == 0
-                        : SDL_PollEvent(&event) == 0) {
-            if (wait_ms <= 0) std::this_thread::sleep_until(deadline);
-            return;
-        }
+        if (!next_event(deadline, event)) return;
         events_.clear();
         events_.push_back(event);
         while (SDL_PollEvent(&event)) events_.push_back(event);
         handle_events();
+    }
+
+    // The next event, if one comes before the deadline; false may also come earlier, and the
+    // caller asks again. Once SDL has read all the X connection held, the connection itself is
+    // waited on, to the nanosecond; elsewhere SDL waits in whole milliseconds, and the last one
+    // goes in short naps.
+    bool next_event(Clock::time_point deadline, SDL_Event& event) {
+        if (SDL_PollEvent(&event) != 0) return true;
+        const auto left = deadline - Clock::now();
+        if (left <= Clock::duration::zero()) return false;
+        if (x11_connection_ >= 0) {
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+            const timespec wait{static_cast<time_t>(ns / 1'000'000'000),
+                                static_cast<long>(ns % 1'000'000'000)};
+            pollfd connection{x11_connection_, POLLIN, 0};
+            ppoll(&connection, 1, &wait, nullptr);
+            return SDL_PollEvent(&event) != 0;
+        }
+        const auto whole_ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
+        if (whole_ms > 0) return SDL_WaitEventTimeout(&event, static_cast<int>(whole_ms)) != 0;
+        std::this_thread::sleep_until(std::min(deadline, Clock::now() + last_millisecond_nap));
+        return SDL_PollEvent(&event) != 0;
     }
 
     void handle_events() {
@@ -269,8 +315,8 @@ private:
             dirty = f.text.take_dirty();
             if (!dirty.empty()) {
                 const auto offset = static_cast<std::size_t>(dirty.first) * screen_width;
-                const auto length = static_cast<std::size_t>(dirty.last - dirty.first) *
-                                    screen_width;
+                const auto length =
+                    static_cast<std::size_t>(dirty.last - dirty.first) * screen_width;
                 std::memcpy(shown_.data() + offset, f.text.picture().data() + offset, length);
             }
         }
@@ -283,18 +329,20 @@ private:
         }
         if (dirty.empty()) return;
 
-        for (int y = dirty.first; y < dirty.last; ++y) {
-            auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(frame_->pixels) +
-                                                         y * frame_->pitch);
-            const std::uint8_t* in = shown_.data() + y * screen_width;
-            for (int x = 0; x < screen_width; ++x) out[x] = colours_[in[x] & 15];
-        }
         SDL_Rect rows{0, dirty.first, screen_width, dirty.last - dirty.first};
         SDL_Rect target{place.x, place.y + dirty.first * place.scale, screen_width * place.scale,
                         rows.h * place.scale};
-        if (place.scale == 1) {
-            SDL_BlitSurface(frame_, &rows, surface, &target);
+        if (place.scale == 1 && surface->format->BytesPerPixel == 4) {
+            // Straight into the window's pixels, in their own format: no copy, no blit.
+            if (surface->format->format != surface_format_) {
+                surface_format_ = surface->format->format;
+                surface_colours_ = mapped_colours(surface->format);
+            }
+            if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+            colour_rows(dirty, surface_colours_, surface, place.x, place.y);
+            if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
         } else {
+            colour_rows(dirty, frame_colours_, frame_, 0, 0);
             SDL_BlitScaled(frame_, &rows, surface, &target);
         }
         if (redraw_all_) {
@@ -302,6 +350,18 @@ private:
             redraw_all_ = false;
         } else {
             SDL_UpdateWindowSurfaceRects(window_, &target, 1);
+        }
+    }
+
+    // Turns the given rows of the picture into pixels of the surface, its top left at (x, y).
+    void colour_rows(DirtyRows rows, const PixelColours& colours, SDL_Surface* surface, int x,
+                     int y) const {
+        for (int row = rows.first; row < rows.last; ++row) {
+            auto* out =
+                reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface->pixels) +
+                                                 (y + row) * surface->pitch) +
+                x;
+            colour_pixels(shown_.data() + row * screen_width, screen_width, colours, out);
         }
     }
 
@@ -341,7 +401,10 @@ private:
     // Owned by the window thread.
     SDL_Window* window_ = nullptr;
     SDL_Surface* frame_ = nullptr;
-    std::array<Uint32, 16> colours_{};
+    PixelColours frame_colours_{};
+    Uint32 surface_format_ = SDL_PIXELFORMAT_UNKNOWN;
+    PixelColours surface_colours_{};
+    int x11_connection_ = -1;
     std::array<std::uint8_t, screen_width * screen_height> shown_{};
     bool redraw_all_ = true;
     bool full_screen_ = false;

@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -210,6 +210,69 @@ TEST(FullScreen, AltEnterShowsThePictureOn640By480AndBackInTheWindow) {
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
 }
 
+// On a screen large enough for twice the 640 x 480 display, every pixel becomes a 2 x 2 block:
+// on 1300 x 1000 the display stands 10 pixels from the left and 20 from the top, the picture
+// 130 lines below that.
+TEST(FullScreen, DoublesThePictureOnAScreenTwiceAsLarge) {
+    constexpr int left = 10;
+    constexpr int top = 20 + 2 * full_screen_top;
+    e2e::X11Session session(1300, 1000);
+    session.start_window_manager();
+    Game game(session);
+    game.go_to_board();
+    // One key at a time, each seen before the next: a trail of white then light blue.
+    const Rgb light_blue{85, 85, 255};
+    const std::vector<std::pair<e2e::KeySymbol, std::function<bool(const Picture&)>>> steps{
+        {XK_Right, [](const Picture& p) { return p.cell_colour(12, 41) == white; }},
+        {XK_b, [&](const Picture& p) { return p.cell_colour(12, 41) == light_blue; }},
+        {XK_Down,
+         [&](const Picture& p) {
+             return p.cell_colour(12, 40) == white && p.cell_colour(12, 41) == light_blue &&
+                    p.cell_shows_only(13, 41, {light_blue, dark_grey});
+         }},
+    };
+    for (const auto& [key, shows] : steps) {
+        session.press_key(key);
+        ASSERT_TRUE(
+            wait_for_client_picture(session, game.window(), shows, e2e::key_effect_timeout));
+    }
+    const auto window = client_picture(session, game.window());
+    ASSERT_TRUE(window);
+
+    session.press_key(XK_Return, {XK_Alt_L});
+    const auto doubled = [&](const Picture& p) {
+        if (p.width() != 1300 || p.height() != 1000 || !rows_black(p, 0, top) ||
+            !rows_black(p, top + 2 * picture_height, 1000)) {
+            return false;
+        }
+        for (int y = 0; y < picture_height; ++y) {
+            for (int x = 0; x < picture_width; ++x) {
+                // The pencil's cell flickers.
+                if (y / 14 == 12 && x / 8 == 40) continue;
+                const Rgb want = window->at(x, y);
+                for (int dy = 0; dy < 2; ++dy) {
+                    for (int dx = 0; dx < 2; ++dx) {
+                        if (p.at(left + 2 * x + dx, top + 2 * y + dy) != want) return false;
+                    }
+                }
+            }
+            for (int x = 0; x < left; ++x) {
+                if (p.at(x, top + 2 * y) != black || p.at(1299 - x, top + 2 * y) != black) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    };
+    EXPECT_TRUE(session.wait_for_picture(session.root_window(), doubled, e2e::screen_timeout))
+        << "the screen does not show the window's picture doubled at (10, 150)";
+
+    session.press_key(XK_Escape);
+    const auto status = session.wait_for_exit(e2e::screen_timeout);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
+}
+
 // Whether the screen saver stays off for `period` with no input at all.
 bool saver_stays_off(e2e::X11Session& session, e2e::Milliseconds period) {
     return !e2e::wait_until([&] { return session.screen_saver_showing(); }, period);
@@ -262,8 +325,7 @@ TEST(Beep, DeleteWithNothingToDeleteSoundsOneThousandHertzForAQuarterSecond) {
     // The beep must not hold up the prompt: a character typed next shows at once.
     session.press_key(XK_a);
     ASSERT_TRUE(session.wait_for_picture(
-        game.window(),
-        [](const Picture& p) { return text_end_column(p, 0, 0, 22) == 32; },
+        game.window(), [](const Picture& p) { return text_end_column(p, 0, 0, 22) == 32; },
         e2e::key_effect_timeout))
         << "the prompt did not echo a key typed after the beep";
     // The disk driver writes in real time: give the tone time to be written whole.
@@ -295,8 +357,7 @@ TEST(Beep, WithNoSoundDeviceIsSilentlySkipped) {
     for (int i = 0; i < 3; ++i) session.press_key(XK_Delete);
     session.press_key(XK_b);
     ASSERT_TRUE(session.wait_for_picture(
-        game.window(),
-        [](const Picture& p) { return text_end_column(p, 0, 0, 22) == 32; },
+        game.window(), [](const Picture& p) { return text_end_column(p, 0, 0, 22) == 32; },
         e2e::key_effect_timeout))
         << "the prompt did not echo a key typed after the beeps";
     session.press_key(XK_Escape);
