@@ -1,3 +1,5 @@
 #include "drawing/drawing_board.h"
 
-int main() { run_program(); }
+int main() {
+    run_program();
+}

@@ -50,8 +50,12 @@ void PassLog::note_pass_now() {
     if (recording_) starts_.push_back(now);
 }
 
-void set_backend_opener(BackendOpener opener) { backend_opener = opener; }
-void set_exit_function(ExitFunction function) { exit_function = function; }
+void set_backend_opener(BackendOpener opener) {
+    backend_opener = opener;
+}
+void set_exit_function(ExitFunction function) {
+    exit_function = function;
+}
 
 }  // namespace screen
 

@@ -42,7 +42,9 @@ inline constexpr int alt_left = 155;
 inline constexpr int alt_right = 157;
 inline constexpr int alt_del = 163;
 
-inline std::string character(int code) { return std::string(1, static_cast<char>(code)); }
+inline std::string character(int code) {
+    return std::string(1, static_cast<char>(code));
+}
 inline std::string extended(int code) {
     return std::string{extended_prefix, static_cast<char>(code)};
 }

@@ -15,7 +15,7 @@ enum class LineEdit {
 };
 
 class LineEditor {
-  public:
+public:
     // Applies one key string: characters 32-255 are inserted at the entry position, the
     // editing keys act, every other key is ignored. No limit on the entry's length.
     LineEdit apply(std::string_view key);
@@ -24,7 +24,7 @@ class LineEditor {
     // Where the next character goes: 0 before the first character, entry().size() at the end.
     std::size_t position() const { return position_; }
 
-  private:
+private:
     LineEdit apply_character(unsigned char code);
     LineEdit apply_extended(int code);
     void insert(std::string_view text);

@@ -28,13 +28,13 @@ TerminalCell recover_cell(const TextScreen::Picture& picture, int row, int colum
 
 // The cells of the whole picture, converted again only where their pixels changed.
 class CellReader {
-  public:
+public:
     // Reads the cells that overlap the pixel rows (all of them the first time, or when the
     // background changed) and converts those whose pixels differ from the last conversion.
     void update(const TextScreen::Picture& picture, DirtyRows rows, int background);
     const TerminalCells& cells() const { return cells_; }
 
-  private:
+private:
     TextScreen::Picture converted_{};  // each cell's pixels as they were last converted
     TerminalCells cells_{};
     int background_ = -1;  // of the last update; -1 before the first

@@ -23,7 +23,7 @@
 //   with its final byte. A sequence cut off by a byte that cannot belong to it is dropped, and
 //   that byte is read afresh.
 class TerminalKeyParser {
-  public:
+public:
     // Reads the bytes and appends the keys they complete to keys_out, oldest first.
     void feed(std::string_view bytes, std::vector<std::string>& keys_out);
     // No byte came for a while: finishes what is pending (a lone ESC becomes Escape, anything
@@ -32,7 +32,7 @@ class TerminalKeyParser {
     // True while bytes are held back waiting for the rest of a sequence or character.
     bool pending() const { return state_ != State::ground; }
 
-  private:
+private:
     enum class State { ground, escape, csi, linux_function, ss3, utf8 };
 
     void read_byte(unsigned char byte, std::vector<std::string>& keys_out);

@@ -32,7 +32,7 @@ ColourDepth colour_depth_of(const TerminalColourTraits& traits);
 std::string utf8_of_code(std::uint8_t code);
 
 class TerminalPainter {
-  public:
+public:
     explicit TerminalPainter(ColourDepth depth) : depth_(depth) {}
 
     // Appends to out what makes a terminal of this size show the cells. The first paint, a
@@ -42,7 +42,7 @@ class TerminalPainter {
     // What the terminal shows is no longer known.
     void forget() { known_ = false; }
 
-  private:
+private:
     void write_cell(int row, int column, const TerminalCell& cell, std::string& out);
     void set_colours(const TerminalCell& cell, std::string& out);
 

@@ -111,7 +111,7 @@ bool exit_handler_registered = false;
 void close_at_exit();
 
 class TerminalScreen final : public Backend {
-  public:
+public:
     TerminalScreen() : painter_(colour_depth_of_this_terminal()) {}
     ~TerminalScreen() override { close(); }
     TerminalScreen(const TerminalScreen&) = delete;
@@ -157,7 +157,7 @@ class TerminalScreen final : public Backend {
         open_terminal = nullptr;
     }
 
-  private:
+private:
     void install_signal_handlers() {
         sigemptyset(&handled_);
         struct sigaction action {};

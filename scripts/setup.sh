@@ -21,6 +21,7 @@ dessin_test_packages=(
     "${dessin_package_packages[@]}" lintian desktop-file-utils appstream man-db xdotool
     sway grim wtype nlohmann-json3-dev ncurses-term
     xterm rxvt-unicode stterm kitty alacritty
+    clang-format
     "${dessin_fuzz_packages[@]}"
 )
 

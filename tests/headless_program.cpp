@@ -27,9 +27,13 @@ public:
     void close() override {}
 };
 
-std::unique_ptr<screen::Backend> open_headless() { return std::make_unique<HeadlessBackend>(); }
+std::unique_ptr<screen::Backend> open_headless() {
+    return std::make_unique<HeadlessBackend>();
+}
 
-[[noreturn]] void end_thread(int status) { throw ProgramEnded{status}; }
+[[noreturn]] void end_thread(int status) {
+    throw ProgramEnded{status};
+}
 
 std::uint64_t key_reads() {
     auto& f = screen::facility();
@@ -132,7 +136,9 @@ HeadlessProgram::~HeadlessProgram() {
     thread_.join();
 }
 
-void HeadlessProgram::press(const std::string& key) { queue_keys_at_once({key}); }
+void HeadlessProgram::press(const std::string& key) {
+    queue_keys_at_once({key});
+}
 
 void HeadlessProgram::queue_keys_at_once(const std::initializer_list<std::string>& keys) {
     std::uint64_t reads_before = 0;
@@ -173,7 +179,9 @@ void HeadlessProgram::wait_for_board() {
     wait_until([] { return key_reads() >= 2; }, "the program never polled the keyboard");
 }
 
-bool HeadlessProgram::has_ended() const { return ended; }
+bool HeadlessProgram::has_ended() const {
+    return ended;
+}
 
 std::optional<int> HeadlessProgram::wait_for_end() {
     const auto deadline = std::chrono::steady_clock::now() + 10s;
@@ -195,7 +203,9 @@ ProgramState HeadlessProgram::state() const {
     return {f.text, board, pencil};
 }
 
-int HeadlessProgram::beeps() const { return beep_count; }
+int HeadlessProgram::beeps() const {
+    return beep_count;
+}
 
 int cell_colour(const TextScreen& screen, int row, int column) {
     const int x0 = (column - 1) * cell_width;

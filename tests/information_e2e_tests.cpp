@@ -72,7 +72,7 @@ bool shows_fresh_board(const Picture& picture) {
 
 // The game in its own X server, its window found and focused, the notice shown in full.
 class InformationWindow : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         session_.start_program(DESSIN_BINARY);
         window_ = session_.find_window("dessin");

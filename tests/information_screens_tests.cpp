@@ -22,7 +22,7 @@ const std::string del = keys::extended(keys::del);
 const std::string close_request = keys::extended(keys::close_request);
 
 class InformationScreens : public testing::Test {
-  protected:
+protected:
     void type(const std::string& text) {
         for (char c : text) program.type(std::string(1, c));
     }

@@ -1,8 +1,8 @@
-#include "screen/key_queue.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "screen/key_queue.h"
 
 TEST(KeyQueue, GivesKeysOldestFirstAndEmptyWhenNoneWait) {
     KeyQueue queue;

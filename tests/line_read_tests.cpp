@@ -22,7 +22,7 @@ const std::string left = keys::extended(keys::left);
 std::atomic<int> beeps{0};
 
 class CountingBackend final : public screen::Backend {
-  public:
+public:
     void beep() override { beeps.fetch_add(1); }
     void close() override {}
 };
@@ -32,7 +32,7 @@ std::unique_ptr<screen::Backend> open_counting() {
 }
 
 class LineRead : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         beeps = 0;
         screen::set_backend_opener(open_counting);

@@ -63,7 +63,7 @@ std::string line_starting(const std::string& text, const std::string& start) {
 }
 
 class TerminalGame : public testing::Test {
-  protected:
+protected:
     // Starts the game through the exit recorder in a terminal of this size with no display.
     // `changes`, when given, are env(1)'s arguments changing what tmux gives the game, like
     // {"TERM=linux"} or {"-u", "TMUX"}.

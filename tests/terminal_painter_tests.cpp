@@ -18,7 +18,7 @@ namespace {
 // UTF-8 characters. It records every cell's character and colours, and any write past the
 // right edge (the painter must place each cell, never rely on wrapping) or any other sequence.
 class MiniTerminal {
-  public:
+public:
     struct Cell {
         std::string character = " ";
         std::string foreground = "default";
@@ -51,7 +51,7 @@ class MiniTerminal {
     }
     bool wrote_past_the_edge() const { return past_edge_; }
 
-  private:
+private:
     void control(const std::string& parameters, char final) {
         std::vector<int> numbers;
         std::istringstream in(parameters);

@@ -1,17 +1,15 @@
-#include "screen/text_screen.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "screen/font.h"
+#include "screen/text_screen.h"
 
 namespace {
 
 // True when every pixel of the cell shows the glyph of `code` in the given colours.
-bool cell_shows(const TextScreen& screen, int row, int column, unsigned char code, int fg,
-                int bg) {
+bool cell_shows(const TextScreen& screen, int row, int column, unsigned char code, int fg, int bg) {
     const int x0 = (column - 1) * cell_width;
     const int y0 = (row - 1) * cell_height;
     for (int y = 0; y < cell_height; ++y) {
@@ -56,8 +54,8 @@ TEST_P(Printing, DrawsGlyphsAndMovesTheTextPosition) {
     EXPECT_EQ(screen.row(), c.end_row);
     EXPECT_EQ(screen.column(), c.end_column);
     for (const Cell& cell : c.cells) {
-        EXPECT_TRUE(cell_shows(screen, cell.row, cell.column, static_cast<unsigned char>(cell.code),
-                               15, 0))
+        EXPECT_TRUE(
+            cell_shows(screen, cell.row, cell.column, static_cast<unsigned char>(cell.code), 15, 0))
             << "cell " << cell.row << "," << cell.column;
     }
 }
@@ -66,17 +64,30 @@ INSTANTIATE_TEST_SUITE_P(
     Rules, Printing,
     testing::Values(
         PrintCase{"MovesOneColumnPerCharacter", 1, 1, "AB", 1, 3, {{1, 1, 'A'}, {1, 2, 'B'}}},
-        PrintCase{"WrapsAfterColumn80", 3, 79, "XYZ", 4, 2, {{3, 79, 'X'}, {3, 80, 'Y'}, {4, 1, 'Z'}}},
-        PrintCase{"BackspaceMovesLeftWithoutErasing", 2, 5, "ab\bc", 2, 7, {{2, 5, 'a'}, {2, 6, 'c'}}},
+        PrintCase{
+            "WrapsAfterColumn80", 3, 79, "XYZ", 4, 2, {{3, 79, 'X'}, {3, 80, 'Y'}, {4, 1, 'Z'}}},
+        PrintCase{
+            "BackspaceMovesLeftWithoutErasing", 2, 5, "ab\bc", 2, 7, {{2, 5, 'a'}, {2, 6, 'c'}}},
         PrintCase{"BackspaceStopsAtColumn1", 2, 1, "\b\bq", 2, 2, {{2, 1, 'q'}}},
         PrintCase{"TabGoesToTheNextStop", 5, 1, "\tT", 5, 10, {{5, 9, 'T'}}},
         PrintCase{"TabFromAStopGoesToTheNextOne", 5, 9, "\tT", 5, 18, {{5, 17, 'T'}}},
         PrintCase{"TabPastTheLastStopWraps", 5, 79, "\tT", 6, 2, {{6, 1, 'T'}}},
-        PrintCase{"LineFeedGoesToColumn1OfTheNextRow", 7, 10, "a\nb", 8, 2, {{7, 10, 'a'}, {8, 1, 'b'}}},
+        PrintCase{
+            "LineFeedGoesToColumn1OfTheNextRow", 7, 10, "a\nb", 8, 2, {{7, 10, 'a'}, {8, 1, 'b'}}},
         PrintCase{"CarriageReturnGoesToColumn1", 9, 10, "ab\rc", 9, 2, {{9, 1, 'c'}, {9, 11, 'b'}}},
-        PrintCase{"ArrowsAndBlockAreGlyphs", 1, 1, "\x18\x19\x1a\x1b\xdb", 1, 6,
+        PrintCase{"ArrowsAndBlockAreGlyphs",
+                  1,
+                  1,
+                  "\x18\x19\x1a\x1b\xdb",
+                  1,
+                  6,
                   {{1, 1, '\x18'}, {1, 2, '\x19'}, {1, 3, '\x1a'}, {1, 4, '\x1b'}, {1, 5, '\xdb'}}},
-        PrintCase{"OtherControlCodesAreGlyphs", 1, 1, std::string("\x01\x00\x0c\x1f\x7f", 5), 1, 6,
+        PrintCase{"OtherControlCodesAreGlyphs",
+                  1,
+                  1,
+                  std::string("\x01\x00\x0c\x1f\x7f", 5),
+                  1,
+                  6,
                   {{1, 1, '\x01'}, {1, 3, '\x0c'}, {1, 4, '\x1f'}, {1, 5, '\x7f'}}}),
     [](const testing::TestParamInfo<PrintCase>& info) { return info.param.name; });
 

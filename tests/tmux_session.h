@@ -27,7 +27,7 @@ struct PaneCell {
 
 // What a pane shows at one moment, read from `capture-pane -p -e -N`.
 class PaneCapture {
-  public:
+public:
     PaneCapture(const std::string& captured, int rows, int columns);
     // Row 1-rows, column 1-columns; cells the capture did not reach are blank with default
     // colours.
@@ -36,7 +36,7 @@ class PaneCapture {
     std::string text() const;
     bool contains(const std::string& text) const { return this->text().find(text) != npos; }
 
-  private:
+private:
     static constexpr auto npos = std::string::npos;
     int rows_;
     int columns_;
@@ -44,7 +44,7 @@ class PaneCapture {
 };
 
 class Session {
-  public:
+public:
     // Starts the command (no shell) in a terminal of this size, with an environment holding
     // only PATH, HOME, a UTF-8 locale, the terminal's own TERM and TMUX, and `environment`
     // ("NAME=value" entries).
@@ -64,7 +64,7 @@ class Session {
     void send_key(const std::string& key);
     void resize(int columns, int rows);
 
-  private:
+private:
     // Runs tmux on the session's server and gives its standard output; throws when it fails.
     std::string run_tmux(const std::vector<std::string>& arguments);
 

@@ -113,7 +113,7 @@ std::string describe(const std::optional<Picture>& picture, std::initializer_lis
 // The game in its own X server, its window found and focused, past the notice and the
 // instructions to the board.
 class GameWindow : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         session_.start_program(DESSIN_BINARY);
         window_ = session_.find_window("dessin");

@@ -40,7 +40,7 @@ std::string read_file(const std::filesystem::path& path) {
 
 // A descriptor closed when it goes out of scope.
 class Descriptor {
-  public:
+public:
     explicit Descriptor(int fd) : fd_(fd) {
         if (fd_ < 0) throw std::runtime_error("cannot open a file descriptor");
     }
@@ -49,7 +49,7 @@ class Descriptor {
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return fd_; }
 
-  private:
+private:
     int fd_;
 };
 
@@ -59,7 +59,7 @@ Descriptor open_for_writing(const std::filesystem::path& path) {
 
 // A temporary directory, removed with everything in it when this goes out of scope.
 class WorkDirectory {
-  public:
+public:
     WorkDirectory() {
         std::string pattern = (std::filesystem::temp_directory_path() / "x11_session.XXXXXX");
         if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot create a directory");
@@ -73,7 +73,7 @@ class WorkDirectory {
     WorkDirectory& operator=(const WorkDirectory&) = delete;
     const std::filesystem::path& path() const { return path_; }
 
-  private:
+private:
     std::filesystem::path path_;
 };
 
@@ -89,7 +89,7 @@ struct Launch {
 // A child process, killed and reaped when this goes out of scope if it is still running. It
 // also dies when the test process dies, so nothing outlives a crashed or timed-out test.
 class Process {
-  public:
+public:
     explicit Process(const Launch& launch) {
         std::vector<char*> argv;
         for (const auto& argument : launch.arguments)
@@ -150,7 +150,7 @@ class Process {
         if (!wait_for_exit(timeout)) ::kill(pid_, SIGKILL);
     }
 
-  private:
+private:
     pid_t pid_ = -1;
     std::optional<int> status_;
 };
@@ -182,7 +182,7 @@ std::string read_display_number(int fd, Milliseconds timeout) {
 
 // An Xvfb server on a free display that it picks itself; stopped by its PID at the end.
 class XvfbServer {
-  public:
+public:
     XvfbServer(int width_px, int height_px, const std::filesystem::path& log_path) {
         int pipe_fds[2];
         if (::pipe2(pipe_fds, O_CLOEXEC) != 0) throw std::runtime_error("cannot create a pipe");
@@ -217,7 +217,7 @@ class XvfbServer {
     const std::string& display_name() const { return display_name_; }
     void send_signal(int signal_number) { process_->send_signal(signal_number); }
 
-  private:
+private:
     std::optional<Process> process_;
     std::string display_name_;
 };
@@ -263,7 +263,7 @@ std::string net_wm_name(Display* display, Window window) {
 // A client connection to the server, with key repeat off so that a slow test cannot produce
 // repeated keys between a press and its release.
 class Connection {
-  public:
+public:
     explicit Connection(const std::string& display_name) {
         XSetErrorHandler(ignore_x_error);
         display_ = XOpenDisplay(display_name.c_str());
@@ -291,7 +291,7 @@ class Connection {
     }
     Atom atom(const char* name) const { return XInternAtom(get(), name, False); }
 
-  private:
+private:
     Display* display_;
 };
 
@@ -402,12 +402,13 @@ void X11Session::start_window_manager() {
     const auto ready = work_directory() / "openbox-ready";
     parts_->window_manager.emplace(Launch{
         {"openbox", "--startup", "touch " + ready.string()}, environment, log.get(), log.get()});
-    const bool managed =
-        wait_until([&] { return std::filesystem::exists(ready); }, screen_timeout);
+    const bool managed = wait_until([&] { return std::filesystem::exists(ready); }, screen_timeout);
     if (!managed) throw std::runtime_error("openbox did not start");
 }
 
-WindowId X11Session::root_window() { return DefaultRootWindow(parts_->connection.get()); }
+WindowId X11Session::root_window() {
+    return DefaultRootWindow(parts_->connection.get());
+}
 
 void X11Session::set_screen_saver_timeout(int seconds) {
     Display* display = parts_->connection.get();

@@ -51,7 +51,7 @@ inline constexpr int cell_height_px = 14;
 
 // The pixels of a window's client area at one moment.
 class Picture {
-  public:
+public:
     Picture(int width, int height, std::vector<Rgb> pixels);
     int width() const { return width_; }
     int height() const { return height_; }
@@ -61,7 +61,7 @@ class Picture {
     // True when every pixel of the cell has one of the colours.
     bool cell_shows_only(int row, int column, std::initializer_list<Rgb> colours) const;
 
-  private:
+private:
     int width_;
     int height_;
     std::vector<Rgb> pixels_;
@@ -70,7 +70,7 @@ class Picture {
 // A private Xvfb server with one program under test. The program, the server and the
 // connection to it end when the session is destroyed, whatever state the test left them in.
 class X11Session {
-  public:
+public:
     // Starts Xvfb on a display number it picks itself, with one screen of this size.
     explicit X11Session(int screen_width_px = 1024, int screen_height_px = 768);
     ~X11Session();
@@ -145,7 +145,7 @@ class X11Session {
     // Gives the window the keyboard focus, as a window manager would on a click.
     void focus_window(WindowId window);
 
-  private:
+private:
     struct Parts;
     std::unique_ptr<Parts> parts_;
 };

@@ -113,7 +113,7 @@ std::array<char32_t, 256> code_page_unicode() {
 }
 
 class font_face {
-  public:
+public:
     explicit font_face(const char* path) {
         if (const FT_Error error = FT_Init_FreeType(&library_)) {
             throw failure("cannot start FreeType (error " + std::to_string(error) + ")");
@@ -185,7 +185,7 @@ class font_face {
         return rows;
     }
 
-  private:
+private:
     FT_Library library_ = nullptr;
     FT_Face face_ = nullptr;
 };
