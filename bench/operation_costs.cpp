@@ -2,6 +2,8 @@
 // baseline in the same run (a memset or memcpy of as many bytes, or a bare lock and unlock), so
 // that the ratios say how much the facility adds to the work it cannot avoid.
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -178,6 +180,19 @@ void full_window_pass(benchmark::State& state) {
     }
 }
 
+// A bare round trip to the X server, which every show ends with: SDL waits until the server has
+// copied the pixels.
+void x_round_trip(benchmark::State& state) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!target->window || !SDL_GetWindowWMInfo(target->window, &info) ||
+        info.subsystem != SDL_SYSWM_X11) {
+        state.SkipWithError("no X11 window");
+        return;
+    }
+    for (auto _ : state) XSync(info.info.x11.display, False);
+}
+
 // Showing the whole window alone, the part the X server does: the floor of a full-window pass.
 void full_window_show(benchmark::State& state) {
     if (!target->window) {
@@ -223,6 +238,7 @@ void register_all() {
     add("full_window_convert", full_window_convert);
     add("full_window_pass", full_window_pass);
     add("full_window_show", full_window_show);
+    add("x_round_trip", x_round_trip);
 }
 
 }  // namespace
@@ -256,6 +272,7 @@ int main(int argc, char** argv) {
                  ns["full_window_pass"] / ns["memcpy_argb_picture"]);
     print_result(out, "full_window_show_over_memcpy",
                  ns["full_window_show"] / ns["memcpy_argb_picture"]);
+    print_result(out, "x_round_trip_over_memcpy", ns["x_round_trip"] / ns["memcpy_argb_picture"]);
 
     if (window_target.offscreen) SDL_FreeSurface(window_target.offscreen);
     if (window_target.window) SDL_DestroyWindow(window_target.window);

@@ -140,6 +140,8 @@ table=$(awk '
         row("  of which convert", "full_window_convert_ns", "us")
         row("  of which show (done by the X server)", "full_window_show_ns", "us")
         row("Show alone ÷ memcpy", "full_window_show_over_memcpy", "x")
+        row("Bare round trip to the X server", "x_round_trip_ns", "us")
+        row("Bare round trip ÷ memcpy", "x_round_trip_over_memcpy", "x")
         row("memcpy of 640 × 350 × 4 bytes", "memcpy_argb_picture_ns", "us")
         row("Window thread CPU, only the pencil flickering", "window_thread_cpu_percent", "%", 3)
         row("Drawing loop thread CPU meanwhile", "main_thread_cpu_percent", "%")

@@ -42,6 +42,25 @@ inline constexpr int alt_left = 155;
 inline constexpr int alt_right = 157;
 inline constexpr int alt_del = 163;
 
+// The extended code of a key held with Alt, or else with Ctrl; 0 where the combination has none.
+constexpr int modified(int code, bool ctrl, bool alt) {
+    if (!ctrl && !alt) return code;
+    switch (code) {
+        case up:
+            return alt ? alt_up : ctrl_up;
+        case down:
+            return alt ? alt_down : ctrl_down;
+        case left:
+            return alt ? alt_left : ctrl_left;
+        case right:
+            return alt ? alt_right : ctrl_right;
+        case del:
+            return alt ? alt_del : ctrl_del;
+        default:
+            return 0;
+    }
+}
+
 inline std::string character(int code) {
     return std::string(1, static_cast<char>(code));
 }

@@ -149,40 +149,6 @@ int extended_code(SDL_Keycode sym) {
     }
 }
 
-int ctrl_code(int code) {
-    switch (code) {
-        case keys::up:
-            return keys::ctrl_up;
-        case keys::down:
-            return keys::ctrl_down;
-        case keys::left:
-            return keys::ctrl_left;
-        case keys::right:
-            return keys::ctrl_right;
-        case keys::del:
-            return keys::ctrl_del;
-        default:
-            return 0;
-    }
-}
-
-int alt_code(int code) {
-    switch (code) {
-        case keys::up:
-            return keys::alt_up;
-        case keys::down:
-            return keys::alt_down;
-        case keys::left:
-            return keys::alt_left;
-        case keys::right:
-            return keys::alt_right;
-        case keys::del:
-            return keys::alt_del;
-        default:
-            return 0;
-    }
-}
-
 // Keys with a control character; SDL sends no text for them.
 int control_character(SDL_Keycode sym) {
     switch (sym) {
@@ -216,7 +182,7 @@ TranslatedEvent translate_key_down(const SDL_Keysym& keysym, const SDL_Event* ne
         if (text_next && !is_alt_gr_character(keysym, next->text))
             result.consumes_next = alt || ctrl;
     } else if (const int code = extended_code(keysym.sym); code != 0) {
-        const int modified = alt ? alt_code(code) : ctrl ? ctrl_code(code) : code;
+        const int modified = keys::modified(code, ctrl, alt);
         if (modified != 0) add_key(result, keys::extended(modified));
     } else if (const int character = control_character(keysym.sym); character != 0) {
         if (!alt && !ctrl) add_key(result, keys::character(character));

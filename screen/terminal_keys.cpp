@@ -77,42 +77,8 @@ std::optional<Parameters> parse_parameters(const std::string& text) {
     return parsed;
 }
 
-int ctrl_code(int code) {
-    switch (code) {
-        case keys::up:
-            return keys::ctrl_up;
-        case keys::down:
-            return keys::ctrl_down;
-        case keys::left:
-            return keys::ctrl_left;
-        case keys::right:
-            return keys::ctrl_right;
-        case keys::del:
-            return keys::ctrl_del;
-        default:
-            return 0;
-    }
-}
-
-int alt_code(int code) {
-    switch (code) {
-        case keys::up:
-            return keys::alt_up;
-        case keys::down:
-            return keys::alt_down;
-        case keys::left:
-            return keys::alt_left;
-        case keys::right:
-            return keys::alt_right;
-        case keys::del:
-            return keys::alt_del;
-        default:
-            return 0;
-    }
-}
-
 void add_extended(std::vector<std::string>& keys_out, int code, Modifiers modifiers) {
-    const int modified = modifiers.alt ? alt_code(code) : modifiers.ctrl ? ctrl_code(code) : code;
+    const int modified = keys::modified(code, modifiers.ctrl, modifiers.alt);
     if (modified != 0) keys_out.push_back(keys::extended(modified));
 }
 
