@@ -1,96 +1,14 @@
 #include "tests/tmux_session.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 
 namespace tmux {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-constexpr Milliseconds poll_interval{10};
 // tmux answers at once; this only keeps a broken tmux from hanging the test.
 constexpr Milliseconds command_timeout{10'000};
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string variable(const char* name, const char* fallback) {
-    const char* value = std::getenv(name);
-    return std::string(name) + "=" + (value && *value ? value : fallback);
-}
-
-// Runs the program found on PATH with exactly this environment, its standard output read into
-// the result and its standard error into a file. Throws when it fails or hangs.
-std::string run(const std::vector<std::string>& arguments,
-                const std::vector<std::string>& environment,
-                const std::filesystem::path& error_file) {
-    std::vector<char*> argv;
-    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const auto& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
-    envp.push_back(nullptr);
-
-    int pipe_fds[2];
-    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) throw std::runtime_error("cannot create a pipe");
-    const int error_fd = ::open(error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int null_fd = ::open("/dev/null", O_RDONLY);
-        if (null_fd < 0 || error_fd < 0 || ::dup2(null_fd, STDIN_FILENO) < 0 ||
-            ::dup2(pipe_fds[1], STDOUT_FILENO) < 0 || ::dup2(error_fd, STDERR_FILENO) < 0) {
-            ::_exit(126);
-        }
-        ::execvpe(argv[0], argv.data(), envp.data());
-        ::_exit(127);
-    }
-    ::close(pipe_fds[1]);
-    if (error_fd >= 0) ::close(error_fd);
-    if (child < 0) {
-        ::close(pipe_fds[0]);
-        throw std::runtime_error("cannot fork");
-    }
-
-    std::string output;
-    const auto deadline = Clock::now() + command_timeout;
-    for (;;) {
-        const auto left = std::chrono::duration_cast<Milliseconds>(deadline - Clock::now());
-        pollfd request{pipe_fds[0], POLLIN, 0};
-        if (left.count() <= 0 || ::poll(&request, 1, static_cast<int>(left.count())) == 0) {
-            ::kill(child, SIGKILL);
-            break;
-        }
-        char buffer[4096];
-        const ssize_t count = ::read(pipe_fds[0], buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) break;
-        output.append(buffer, static_cast<std::size_t>(count));
-    }
-    ::close(pipe_fds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::string command;
-        for (const auto& argument : arguments) command += argument + " ";
-        throw std::runtime_error("failed: " + command + "\n" + read_file(error_file));
-    }
-    return output;
-}
 
 // Applies one SGR sequence's parameters to the current colours.
 void apply_sgr(const std::string& parameters, std::string& foreground, std::string& background) {
@@ -135,15 +53,6 @@ std::size_t utf8_length(unsigned char lead) {
 }
 
 }  // namespace
-
-bool wait_until(const std::function<bool()>& condition, Milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    for (;;) {
-        if (condition()) return true;
-        if (Clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(poll_interval);
-    }
-}
 
 PaneCapture::PaneCapture(const std::string& captured, int rows, int columns)
     : rows_(rows), columns_(columns), cells_(static_cast<std::size_t>(rows * columns)) {
@@ -197,24 +106,15 @@ std::string PaneCapture::text() const {
 
 Session::Session(int columns, int rows, const std::vector<std::string>& command,
                  const std::vector<std::string>& environment)
-    : rows_(rows), columns_(columns) {
-    std::string pattern = std::filesystem::temp_directory_path() / "tmux_session.XXXXXX";
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot create a directory");
-    directory_ = pattern;
-    socket_ = directory_ / "socket";
-    environment_ = {variable("PATH", "/usr/bin:/bin"), variable("HOME", "/"), "LC_ALL=C.UTF-8"};
+    : socket_(directory() / "socket"), rows_(rows), columns_(columns) {
+    environment_ = {e2e::variable("PATH", "/usr/bin:/bin"), e2e::variable("HOME", "/"),
+                    "LC_ALL=C.UTF-8"};
     environment_.insert(environment_.end(), environment.begin(), environment.end());
     std::vector<std::string> arguments = {
         "new-session", "-d",   "-x", std::to_string(columns), "-y", std::to_string(rows),
-        "-s",          "test", "-c", directory_.string(),     "--"};
+        "-s",          "test", "-c", directory().string(),    "--"};
     arguments.insert(arguments.end(), command.begin(), command.end());
-    try {
-        run_tmux(arguments);
-    } catch (...) {
-        std::error_code ignored;
-        std::filesystem::remove_all(directory_, ignored);
-        throw;
-    }
+    run_tmux(arguments);
 }
 
 Session::~Session() {
@@ -223,14 +123,12 @@ Session::~Session() {
     } catch (const std::exception&) {
         // The server is already gone.
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
 }
 
 std::string Session::run_tmux(const std::vector<std::string>& arguments) {
     std::vector<std::string> command = {"tmux", "-u", "-f", "/dev/null", "-S", socket_.string()};
     command.insert(command.end(), arguments.begin(), arguments.end());
-    return run(command, environment_, directory_ / "tmux_errors");
+    return e2e::run_to_end(command, environment_, directory() / "tmux_errors", command_timeout);
 }
 
 PaneCapture Session::capture() {

@@ -3,19 +3,16 @@
 // The server, and the program with it, end when the session is destroyed.
 #pragma once
 
-#include <chrono>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "tests/child_process.h"
+
 namespace tmux {
 
-using Milliseconds = std::chrono::milliseconds;
-
-// Asks the condition again every few milliseconds until it holds or the timeout has passed.
-// Returns whether it held.
-bool wait_until(const std::function<bool()>& condition, Milliseconds timeout);
+using e2e::Milliseconds;
+using e2e::wait_until;
 
 // One character cell: its character in UTF-8 and its colours, each "R,G,B" for a 24-bit
 // colour, "ansi N" (N 0-15) for one of the 16 standard colours, or "default".
@@ -55,7 +52,7 @@ public:
     Session& operator=(const Session&) = delete;
 
     // A fresh directory removed with the session.
-    const std::filesystem::path& directory() const { return directory_; }
+    const std::filesystem::path& directory() const { return directory_.path(); }
 
     PaneCapture capture();
     // The format expanded for the pane, like "#{alternate_on}".
@@ -68,7 +65,7 @@ private:
     // Runs tmux on the session's server and gives its standard output; throws when it fails.
     std::string run_tmux(const std::vector<std::string>& arguments);
 
-    std::filesystem::path directory_;
+    e2e::WorkDirectory directory_{"tmux_session"};
     std::filesystem::path socket_;
     std::vector<std::string> environment_;
     int rows_;

@@ -1,19 +1,11 @@
 #include "tests/wayland_session.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
-#include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <utility>
@@ -22,7 +14,6 @@ namespace wayland {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using nlohmann::json;
 
 // sway refuses to run as root; under root it runs as nobody.
@@ -36,141 +27,6 @@ constexpr Milliseconds command_timeout{10'000};
 constexpr const char* compositor_config =
     "xwayland disable\n"
     "output HEADLESS-1 resolution 1024x768\n";
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string variable(const char* name, const char* fallback) {
-    const char* value = std::getenv(name);
-    return std::string(name) + "=" + (value && *value ? value : fallback);
-}
-
-// A temporary directory that others may pass through (the compositor's user must reach its
-// runtime directory and configuration inside), removed with everything in it at the end.
-class WorkDirectory {
-public:
-    WorkDirectory() {
-        std::string pattern = std::filesystem::temp_directory_path() / "wayland_session.XXXXXX";
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot create a directory");
-        path_ = pattern;
-        ::chmod(path_.c_str(), 0711);
-    }
-    ~WorkDirectory() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    WorkDirectory(const WorkDirectory&) = delete;
-    WorkDirectory& operator=(const WorkDirectory&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
-int open_for_writing(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) throw std::runtime_error("cannot open " + path.string());
-    return fd;
-}
-
-// A child process with exactly this environment, standard input from /dev/null and its output
-// to the descriptors; killed and reaped at the end if still running, and killed when the test
-// process dies.
-class Process {
-public:
-    Process(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-            int stdout_fd, int stderr_fd) {
-        std::vector<char*> argv;
-        for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (const auto& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
-        envp.push_back(nullptr);
-        const pid_t parent = ::getpid();
-        pid_ = ::fork();
-        if (pid_ < 0) throw std::runtime_error("cannot fork");
-        if (pid_ == 0) {
-            // Only async-signal-safe calls between fork and exec.
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (::getppid() != parent) ::_exit(126);
-            const int null_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-            if (null_fd < 0 || ::dup2(null_fd, STDIN_FILENO) < 0 ||
-                ::dup2(stdout_fd, STDOUT_FILENO) < 0 || ::dup2(stderr_fd, STDERR_FILENO) < 0) {
-                ::_exit(126);
-            }
-            ::execvpe(argv[0], argv.data(), envp.data());
-            ::_exit(127);
-        }
-    }
-    ~Process() {
-        if (!finished()) ::kill(pid_, SIGKILL);
-        if (!status_) ::waitpid(pid_, nullptr, 0);
-    }
-    Process(const Process&) = delete;
-    Process& operator=(const Process&) = delete;
-
-    pid_t pid() const { return pid_; }
-
-    bool finished() {
-        int status = 0;
-        if (!status_ && ::waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
-        return status_.has_value();
-    }
-
-    std::optional<int> wait_for_exit(Milliseconds timeout) {
-        e2e::wait_until([this] { return finished(); }, timeout);
-        return status_;
-    }
-
-    void terminate(Milliseconds timeout) {
-        if (finished()) return;
-        ::kill(pid_, SIGTERM);
-        if (!wait_for_exit(timeout)) ::kill(pid_, SIGKILL);
-    }
-
-private:
-    pid_t pid_ = -1;
-    std::optional<int> status_;
-};
-
-// Runs a helper to its end and gives its standard output; throws when it fails or hangs.
-std::string run(const std::vector<std::string>& arguments,
-                const std::vector<std::string>& environment,
-                const std::filesystem::path& error_file) {
-    int pipe_fds[2];
-    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) throw std::runtime_error("cannot create a pipe");
-    std::string output;
-    std::optional<int> status;
-    {
-        const int error_fd = open_for_writing(error_file);
-        Process helper(arguments, environment, pipe_fds[1], error_fd);
-        ::close(pipe_fds[1]);
-        ::close(error_fd);
-        const auto deadline = Clock::now() + command_timeout;
-        for (;;) {
-            const auto left = std::chrono::duration_cast<Milliseconds>(deadline - Clock::now());
-            pollfd request{pipe_fds[0], POLLIN, 0};
-            if (left.count() <= 0 || ::poll(&request, 1, static_cast<int>(left.count())) == 0) {
-                break;
-            }
-            char buffer[65536];
-            const ssize_t count = ::read(pipe_fds[0], buffer, sizeof buffer);
-            if (count < 0 && errno == EINTR) continue;
-            if (count <= 0) break;
-            output.append(buffer, static_cast<std::size_t>(count));
-        }
-        ::close(pipe_fds[0]);
-        status = helper.wait_for_exit(command_timeout);
-    }
-    if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
-        std::string command;
-        for (const auto& argument : arguments) command += argument + " ";
-        throw std::runtime_error("failed: " + command + "\n" + read_file(error_file));
-    }
-    return output;
-}
 
 // The picture of a binary PPM (P6, 8 bits a channel), as grim writes it.
 std::optional<Picture> parse_ppm(const std::string& data) {
@@ -217,13 +73,17 @@ std::string string_or_empty(const json& node, const char* key) {
 // Declared in the order they are started, so that they stop in the reverse order: the program,
 // the keyboard, the compositor, then the directory with the logs.
 struct Session::Parts {
-    WorkDirectory directory;
+    // Others may pass through it: the compositor's user must reach its runtime directory and
+    // configuration inside.
+    e2e::WorkDirectory directory{"wayland_session", std::filesystem::perms::owner_all |
+                                                        std::filesystem::perms::group_exec |
+                                                        std::filesystem::perms::others_exec};
     std::filesystem::path runtime_directory;
     std::string display_name;
     std::string ipc_socket;
-    std::optional<Process> compositor;
-    std::optional<Process> keyboard;
-    std::optional<Process> program;
+    std::optional<e2e::Process> compositor;
+    std::optional<e2e::Process> keyboard;
+    std::optional<e2e::Process> program;
 
     // What the program is given to reach the compositor, with the sanitizers' options; the
     // helpers also get the compositor's IPC socket. SDL draws through EGL on Wayland, and Mesa's
@@ -233,7 +93,7 @@ struct Session::Parts {
     // between its own threads, suppressed by name.
     std::vector<std::string> client_environment() const {
         std::vector<std::string> environment{
-            variable("PATH", "/usr/bin:/bin"), variable("HOME", "/"),
+            e2e::variable("PATH", "/usr/bin:/bin"), e2e::variable("HOME", "/"),
             "XDG_RUNTIME_DIR=" + runtime_directory.string(), "WAYLAND_DISPLAY=" + display_name};
         if (const char* value = std::getenv("UBSAN_OPTIONS")) {
             environment.push_back("UBSAN_OPTIONS=" + std::string(value));
@@ -254,7 +114,8 @@ struct Session::Parts {
     }
 
     std::string run_helper(const std::vector<std::string>& arguments) const {
-        return run(arguments, helper_environment(), directory.path() / "helper_errors.txt");
+        return e2e::run_to_end(arguments, helper_environment(),
+                               directory.path() / "helper_errors.txt", command_timeout);
     }
 };
 
@@ -280,15 +141,14 @@ Session::Session(bool with_keyboard) : parts_(std::make_unique<Parts>()) {
     }
     command.insert(command.end(), {"sway", "-c", config.string()});
     const std::vector<std::string> environment{
-        variable("PATH", "/usr/bin:/bin"),
+        e2e::variable("PATH", "/usr/bin:/bin"),
         "HOME=" + work.string(),
         "XDG_RUNTIME_DIR=" + parts.runtime_directory.string(),
         "WLR_BACKENDS=headless",
         "WLR_RENDERER=pixman",
         "WLR_LIBINPUT_NO_DEVICES=1"};
-    const int log = open_for_writing(work / "sway.log");
-    parts.compositor.emplace(command, environment, log, log);
-    ::close(log);
+    const e2e::Descriptor log = e2e::open_for_writing(work / "sway.log");
+    parts.compositor.emplace(e2e::Launch{command, environment, log.get(), log.get()});
 
     // The compositor is ready once both its Wayland socket and its IPC socket exist.
     const bool ready = e2e::wait_until(
@@ -304,7 +164,8 @@ Session::Session(bool with_keyboard) : parts_(std::make_unique<Parts>()) {
         },
         compositor_start_timeout);
     if (!ready || parts.compositor->finished()) {
-        throw std::runtime_error("sway did not start; its log:\n" + read_file(work / "sway.log"));
+        throw std::runtime_error("sway did not start; its log:\n" +
+                                 e2e::read_file(work / "sway.log"));
     }
     // The compositor's outputs answer once it runs its event loop.
     parts.run_helper({"swaymsg", "-t", "get_outputs"});
@@ -321,12 +182,12 @@ Session::~Session() {
 void Session::start_program(const std::filesystem::path& program) {
     if (parts_->program) throw std::logic_error("a program is already running in this session");
     const auto& work = parts_->directory.path();
-    const int out = open_for_writing(work / "stdout.txt");
-    const int err = open_for_writing(work / "stderr.txt");
-    parts_->program.emplace(std::vector<std::string>{std::filesystem::absolute(program).string()},
-                            parts_->client_environment(), out, err);
-    ::close(out);
-    ::close(err);
+    const e2e::Descriptor out = e2e::open_for_writing(work / "stdout.txt");
+    const e2e::Descriptor err = e2e::open_for_writing(work / "stderr.txt");
+    parts_->program.emplace(e2e::Launch{{std::filesystem::absolute(program).string()},
+                                        parts_->client_environment(),
+                                        out.get(),
+                                        err.get()});
 }
 
 bool Session::program_running() {
@@ -339,11 +200,11 @@ std::optional<int> Session::wait_for_exit(Milliseconds timeout) {
 }
 
 std::string Session::captured_stdout() const {
-    return read_file(parts_->directory.path() / "stdout.txt");
+    return e2e::read_file(parts_->directory.path() / "stdout.txt");
 }
 
 std::string Session::captured_stderr() const {
-    return read_file(parts_->directory.path() / "stderr.txt");
+    return e2e::read_file(parts_->directory.path() / "stderr.txt");
 }
 
 std::optional<WindowState> Session::program_window() {
@@ -393,10 +254,11 @@ void Session::add_keyboard() {
     // One keyboard that stays: SDL 2.26 can crash on a keyboard that came and went before it
     // bound the seat, as each key sent below does. This one releases a key no program uses,
     // then waits.
-    const int keyboard_log = open_for_writing(work / "keyboard.log");
-    parts.keyboard.emplace(std::vector<std::string>{"wtype", "-p", "F24", "-s", "3600000"},
-                           parts.helper_environment(), keyboard_log, keyboard_log);
-    ::close(keyboard_log);
+    const e2e::Descriptor keyboard_log = e2e::open_for_writing(work / "keyboard.log");
+    parts.keyboard.emplace(e2e::Launch{{"wtype", "-p", "F24", "-s", "3600000"},
+                                       parts.helper_environment(),
+                                       keyboard_log.get(),
+                                       keyboard_log.get()});
     const bool keyboard_in_seat = e2e::wait_until(
         [&] {
             const json seats = json::parse(parts.run_helper({"swaymsg", "-r", "-t", "get_seats"}));

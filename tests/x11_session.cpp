@@ -8,20 +8,14 @@
 #include <X11/extensions/scrnsaver.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <ranges>
 #include <stdexcept>
-#include <thread>
 #include <utility>
 
 namespace e2e {
@@ -30,136 +24,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr Milliseconds poll_interval{5};
 constexpr Milliseconds server_stop_timeout{5'000};
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// A descriptor closed when it goes out of scope.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {
-        if (fd_ < 0) throw std::runtime_error("cannot open a file descriptor");
-    }
-    ~Descriptor() { ::close(fd_); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-Descriptor open_for_writing(const std::filesystem::path& path) {
-    return Descriptor(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-}
-
-// A temporary directory, removed with everything in it when this goes out of scope.
-class WorkDirectory {
-public:
-    WorkDirectory() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "x11_session.XXXXXX");
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot create a directory");
-        path_ = pattern;
-    }
-    ~WorkDirectory() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    WorkDirectory(const WorkDirectory&) = delete;
-    WorkDirectory& operator=(const WorkDirectory&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
-// What a child process is started with. The program is looked up on PATH when it has no slash.
-struct Launch {
-    std::vector<std::string> arguments;
-    std::vector<std::string> environment;
-    int stdout_fd;
-    int stderr_fd;
-    int inherited_fd = -1;  // stays open in the child, for Xvfb's -displayfd
-};
-
-// A child process, killed and reaped when this goes out of scope if it is still running. It
-// also dies when the test process dies, so nothing outlives a crashed or timed-out test.
-class Process {
-public:
-    explicit Process(const Launch& launch) {
-        std::vector<char*> argv;
-        for (const auto& argument : launch.arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (const auto& entry : launch.environment)
-            envp.push_back(const_cast<char*>(entry.c_str()));
-        envp.push_back(nullptr);
-
-        const pid_t parent = ::getpid();
-        pid_ = ::fork();
-        if (pid_ < 0) throw std::runtime_error("cannot fork");
-        if (pid_ == 0) {
-            // Only async-signal-safe calls between fork and exec.
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (::getppid() != parent) ::_exit(126);
-            const int null_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-            if (null_fd < 0 || ::dup2(null_fd, STDIN_FILENO) < 0 ||
-                ::dup2(launch.stdout_fd, STDOUT_FILENO) < 0 ||
-                ::dup2(launch.stderr_fd, STDERR_FILENO) < 0) {
-                ::_exit(126);
-            }
-            if (launch.inherited_fd >= 0) ::fcntl(launch.inherited_fd, F_SETFD, 0);
-            ::execvpe(argv[0], argv.data(), envp.data());
-            ::_exit(127);
-        }
-    }
-
-    ~Process() {
-        if (!finished()) ::kill(pid_, SIGKILL);
-        if (!status_) ::waitpid(pid_, nullptr, 0);
-    }
-
-    Process(const Process&) = delete;
-    Process& operator=(const Process&) = delete;
-
-    bool finished() {
-        int status = 0;
-        if (!status_ && ::waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
-        return status_.has_value();
-    }
-
-    std::optional<int> wait_for_exit(Milliseconds timeout) {
-        wait_until([this] { return finished(); }, timeout);
-        return status_;
-    }
-
-    pid_t pid() const { return pid_; }
-
-    void send_signal(int signal_number) {
-        if (!finished()) ::kill(pid_, signal_number);
-    }
-
-    void terminate(Milliseconds timeout) {
-        if (finished()) return;
-        ::kill(pid_, SIGTERM);
-        if (!wait_for_exit(timeout)) ::kill(pid_, SIGKILL);
-    }
-
-private:
-    pid_t pid_ = -1;
-    std::optional<int> status_;
-};
-
-std::vector<std::string> environment_of_parent() {
-    std::vector<std::string> entries;
-    for (char** entry = environ; *entry; ++entry) entries.emplace_back(*entry);
-    return entries;
-}
 
 // Reads the display number Xvfb writes on its -displayfd descriptor once it accepts clients.
 std::string read_display_number(int fd, Milliseconds timeout) {
@@ -297,15 +162,6 @@ private:
 
 }  // namespace
 
-bool wait_until(const std::function<bool()>& condition, Milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    for (;;) {
-        if (condition()) return true;
-        if (Clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(poll_interval);
-    }
-}
-
 std::ostream& operator<<(std::ostream& out, const Rgb& colour) {
     return out << '(' << int{colour.red} << ", " << int{colour.green} << ", " << int{colour.blue}
                << ')';
@@ -351,7 +207,7 @@ struct X11Session::Parts {
         : server(screen_width_px, screen_height_px, directory.path() / "xvfb.log"),
           connection(server.display_name()) {}
 
-    WorkDirectory directory;
+    WorkDirectory directory{"x11_session"};
     XvfbServer server;
     Connection connection;
     std::optional<Process> program;

@@ -13,19 +13,15 @@
 #include <string>
 #include <vector>
 
-namespace e2e {
+#include "tests/child_process.h"
 
-using Milliseconds = std::chrono::milliseconds;
+namespace e2e {
 
 // How long to wait, at most, for the program's window, for a whole screen, and for the effect of
 // one key. Generous because the program under test keeps one of the two cores busy.
 inline constexpr Milliseconds window_timeout{20'000};
 inline constexpr Milliseconds screen_timeout{10'000};
 inline constexpr Milliseconds key_effect_timeout{3'000};
-
-// Asks the condition again every few milliseconds until it holds or the timeout has passed.
-// Returns whether it held.
-bool wait_until(const std::function<bool()>& condition, Milliseconds timeout);
 
 // An X window id and an X keysym (XK_... from <X11/keysym.h>), without pulling in Xlib's macros.
 using WindowId = unsigned long;
