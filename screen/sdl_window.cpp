@@ -312,13 +312,7 @@ private:
         {
             auto& f = facility();
             std::lock_guard guard(f.lock);
-            dirty = f.text.take_dirty();
-            if (!dirty.empty()) {
-                const auto offset = static_cast<std::size_t>(dirty.first) * screen_width;
-                const auto length =
-                    static_cast<std::size_t>(dirty.last - dirty.first) * screen_width;
-                std::memcpy(shown_.data() + offset, f.text.picture().data() + offset, length);
-            }
+            dirty = f.text.take_dirty_into(shown_);
         }
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
         if (!surface) return;
@@ -405,7 +399,7 @@ private:
     Uint32 surface_format_ = SDL_PIXELFORMAT_UNKNOWN;
     PixelColours surface_colours_{};
     int x11_connection_ = -1;
-    std::array<std::uint8_t, screen_width * screen_height> shown_{};
+    TextScreen::Picture shown_{};
     bool redraw_all_ = true;
     bool full_screen_ = false;
     std::vector<SDL_Event> events_;

@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -207,13 +206,7 @@ private:
         {
             auto& f = facility();
             std::lock_guard guard(f.lock);
-            dirty = f.text.take_dirty();
-            if (!dirty.empty()) {
-                const auto offset = static_cast<std::size_t>(dirty.first) * screen_width;
-                const auto length =
-                    static_cast<std::size_t>(dirty.last - dirty.first) * screen_width;
-                std::memcpy(copied_.data() + offset, f.text.picture().data() + offset, length);
-            }
+            dirty = f.text.take_dirty_into(copied_);
             background = f.text.background();
         }
         reader_.update(copied_, dirty, background);
