@@ -68,4 +68,11 @@ inline std::string extended(int code) {
     return std::string{extended_prefix, static_cast<char>(code)};
 }
 
+// The key of a character typed as text, given its code page 437 code; "" for the PC's symbols
+// 1 to 31, whose codes would read as keys (a typed ← is 27, Escape's code) and which no prompt
+// takes anyway.
+inline std::string typed_character(int code) {
+    return code >= space ? character(code) : std::string();
+}
+
 }  // namespace keys

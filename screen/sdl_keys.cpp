@@ -74,7 +74,9 @@ TranslatedEvent translate_text(const SDL_TextInputEvent& text_event) {
         at += character.length;
         if (!character.valid) continue;
         const int code = font::cp437_of(character.code_point);
-        if (code >= 0) add_key(result, keys::character(code));
+        if (std::string key = keys::typed_character(code); !key.empty()) {
+            add_key(result, std::move(key));
+        }
     }
     return result;
 }

@@ -473,7 +473,7 @@ void TerminalKeyParser::read_utf8(unsigned char byte, std::vector<std::string>& 
     const bool alt = alt_;
     reset();
     if (!valid || alt) return;
-    if (const int code = font::cp437_of(code_point); code >= 0) {
-        keys_out.push_back(keys::character(code));
+    if (std::string key = keys::typed_character(font::cp437_of(code_point)); !key.empty()) {
+        keys_out.push_back(std::move(key));
     }
 }

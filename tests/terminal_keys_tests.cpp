@@ -506,7 +506,7 @@ TEST(TerminalKeys, UnknownSequencesAreDroppedWhole) {
         EXPECT_EQ(keys_of(c.bytes), c.expected) << testing::PrintToString(c.bytes);
 }
 
-TEST(TerminalKeys, Utf8CharactersGiveTheirCodePageCodes) {
+TEST(TerminalKeys, Utf8CharactersGiveTheirCodePageCodesAndNeverAControlKey) {
     struct Case {
         std::string bytes;
         Keys expected;
@@ -516,8 +516,10 @@ TEST(TerminalKeys, Utf8CharactersGiveTheirCodePageCodes) {
         {"\xc3\xbc\xc3\xb1", {chr(129), chr(164)}},  // ü ñ
         {"\xc2\xbd", {chr(171)}},                    // ½
         {"\xe2\x96\x88", {chr(219)}},                // █
-        {"\xe2\x86\x91", {chr(24)}},                 // ↑
-        {"\xe2\x82\xac", {}},                        // € is not in the code page
+        {"\xe2\x8c\x82", {chr(127)}},                // ⌂
+        // The symbols 1 to 31 would read as keys: ← as Escape, ♪ as Enter, ◘ as Backspace.
+        {"\xe2\x86\x90\xe2\x99\xaa\xe2\x97\x98\xe2\x86\x91", {}},  // ← ♪ ◘ ↑
+        {"\xe2\x82\xac", {}},                                      // € is not in the code page
         {"\xf0\x9f\x98\x80"
          "a",
          {"a"}},  // nor is an emoji
