@@ -270,9 +270,12 @@ int main(int argc, char** argv) {
                  ns["drawing_loop_pass"] / ns["lock_and_unlock"]);
     print_result(out, "full_window_pass_over_memcpy",
                  ns["full_window_pass"] / ns["memcpy_argb_picture"]);
-    print_result(out, "full_window_show_over_memcpy",
-                 ns["full_window_show"] / ns["memcpy_argb_picture"]);
-    print_result(out, "x_round_trip_over_memcpy", ns["x_round_trip"] / ns["memcpy_argb_picture"]);
+    // Without a window these two are skipped, and have no time to compare.
+    for (const std::string name : {"full_window_show", "x_round_trip"}) {
+        if (ns.contains(name)) {
+            print_result(out, name + "_over_memcpy", ns[name] / ns["memcpy_argb_picture"]);
+        }
+    }
 
     if (window_target.offscreen) SDL_FreeSurface(window_target.offscreen);
     if (window_target.window) SDL_DestroyWindow(window_target.window);

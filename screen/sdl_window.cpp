@@ -187,7 +187,7 @@ private:
         // SDL leaves text input off on Wayland when the seat had no keyboard as the window
         // opened, and the letters would never arrive.
         SDL_StartTextInput();
-        if (x11) x11_connection_ = x11_connection(window_);
+        if (x11) x11_display_ = x11_display(window_);
 
         // The frame is only for a scaled picture: copied whole, never blended.
         frame_ = SDL_CreateRGBSurfaceWithFormat(0, screen_width, screen_height, 32,
@@ -197,12 +197,12 @@ private:
         return SDL_GetWindowSurface(window_) != nullptr;
     }
 
-    // The file descriptor of the window's X connection, or -1 when SDL does not tell it.
-    static int x11_connection(SDL_Window* window) {
+    // The window's X connection, or nullptr when SDL does not tell it.
+    static Display* x11_display(SDL_Window* window) {
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
-        if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return -1;
-        return ConnectionNumber(info.info.x11.display);
+        if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+        return info.info.x11.display;
     }
 
     static PixelColours mapped_colours(const SDL_PixelFormat* format) {
@@ -241,11 +241,17 @@ private:
         if (SDL_PollEvent(&event) != 0) return true;
         const auto left = deadline - Clock::now();
         if (left <= Clock::duration::zero()) return false;
-        if (x11_connection_ >= 0) {
+        if (x11_display_) {
+            // What SDL did after reading the connection (focus, input method) may have left
+            // requests unsent or events in Xlib's own queue, which no wait on the connection
+            // would see.
+            if (XEventsQueued(x11_display_, QueuedAfterFlush) > 0) {
+                return SDL_PollEvent(&event) != 0;
+            }
             const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
             const timespec wait{static_cast<time_t>(ns / 1'000'000'000),
                                 static_cast<long>(ns % 1'000'000'000)};
-            pollfd connection{x11_connection_, POLLIN, 0};
+            pollfd connection{ConnectionNumber(x11_display_), POLLIN, 0};
             ppoll(&connection, 1, &wait, nullptr);
             return SDL_PollEvent(&event) != 0;
         }
@@ -326,7 +332,11 @@ private:
         SDL_Rect rows{0, dirty.first, screen_width, dirty.last - dirty.first};
         SDL_Rect target{place.x, place.y + dirty.first * place.scale, screen_width * place.scale,
                         rows.h * place.scale};
-        if (place.scale == 1 && surface->format->BytesPerPixel == 4) {
+        // A window manager may ignore the window's fixed size, and a screen may be narrower than
+        // the picture: then only a blit, which clips, may write into the window.
+        const bool fits = place.x >= 0 && place.y >= 0 && place.x + screen_width <= surface->w &&
+                          place.y + screen_height <= surface->h;
+        if (place.scale == 1 && fits && surface->format->BytesPerPixel == 4) {
             // Straight into the window's pixels, in their own format: no copy, no blit.
             if (surface->format->format != surface_format_) {
                 surface_format_ = surface->format->format;
@@ -398,7 +408,7 @@ private:
     PixelColours frame_colours_{};
     Uint32 surface_format_ = SDL_PIXELFORMAT_UNKNOWN;
     PixelColours surface_colours_{};
-    int x11_connection_ = -1;
+    Display* x11_display_ = nullptr;
     TextScreen::Picture shown_{};
     bool redraw_all_ = true;
     bool full_screen_ = false;

@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -21,16 +20,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr Milliseconds poll_interval{5};
-
 }  // namespace
 
-bool wait_until(const std::function<bool()>& condition, Milliseconds timeout) {
+bool wait_until(const std::function<bool()>& condition, Milliseconds timeout,
+                Milliseconds interval) {
     const auto deadline = Clock::now() + timeout;
     for (;;) {
         if (condition()) return true;
         if (Clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(poll_interval);
+        std::this_thread::sleep_for(interval);
     }
 }
 
@@ -137,6 +135,7 @@ std::string run_to_end(const std::vector<std::string>& arguments,
     if (::pipe2(pipe_fds, O_CLOEXEC) != 0) throw std::runtime_error("cannot create a pipe");
     Descriptor read_end(pipe_fds[0]);
     std::string output;
+    bool output_ended = false;
     std::optional<int> status;
     {
         std::optional<Process> helper;
@@ -155,11 +154,12 @@ std::string run_to_end(const std::vector<std::string>& arguments,
             char buffer[65536];
             const ssize_t count = ::read(read_end.get(), buffer, sizeof buffer);
             if (count < 0 && errno == EINTR) continue;
+            output_ended = count == 0;
             if (count <= 0) break;
             output.append(buffer, static_cast<std::size_t>(count));
         }
-        status = helper->wait_for_exit(std::max(
-            Milliseconds{0}, std::chrono::duration_cast<Milliseconds>(deadline - Clock::now())));
+        // A helper whose output never ended is killed at once, at the end of this block.
+        if (output_ended) status = helper->wait_for_exit(timeout);
     }
     if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
         std::string command;

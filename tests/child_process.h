@@ -16,9 +16,10 @@ namespace e2e {
 
 using Milliseconds = std::chrono::milliseconds;
 
-// Asks the condition again every few milliseconds until it holds or the timeout has passed.
-// Returns whether it held.
-bool wait_until(const std::function<bool()>& condition, Milliseconds timeout);
+// Asks the condition again every `interval` until it holds or the timeout has passed. Returns
+// whether it held.
+bool wait_until(const std::function<bool()>& condition, Milliseconds timeout,
+                Milliseconds interval = Milliseconds{5});
 
 // The whole file, or nothing when it cannot be read.
 std::string read_file(const std::filesystem::path& path);
@@ -93,8 +94,8 @@ private:
 };
 
 // Runs a helper program to its end and gives its standard output; its standard error goes to
-// the file. Throws, with that standard error, when it fails or is still running after the
-// timeout.
+// the file. Throws, with that standard error, when it fails, when its output has not ended
+// within the timeout, or when it has not ended within the timeout after its output.
 std::string run_to_end(const std::vector<std::string>& arguments,
                        const std::vector<std::string>& environment,
                        const std::filesystem::path& error_file, Milliseconds timeout);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,11 @@
 namespace tmux {
 
 using e2e::Milliseconds;
-using e2e::wait_until;
+
+// As e2e::wait_until, asking every 10 ms: each question about the pane starts a tmux client.
+inline bool wait_until(const std::function<bool()>& condition, Milliseconds timeout) {
+    return e2e::wait_until(condition, timeout, Milliseconds{10});
+}
 
 // One character cell: its character in UTF-8 and its colours, each "R,G,B" for a 24-bit
 // colour, "ansi N" (N 0-15) for one of the 16 standard colours, or "default".

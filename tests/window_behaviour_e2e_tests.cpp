@@ -273,6 +273,39 @@ TEST(FullScreen, DoublesThePictureOnAScreenTwiceAsLarge) {
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
 }
 
+// On a screen narrower than the picture the full screen shows its middle, cut at both sides:
+// on 600 x 400 the 640 x 480 display stands 20 pixels left of the screen and 40 above it, so the
+// picture's pixel (x, y) is at (x - 20, y + 25).
+TEST(FullScreen, CutsThePictureAtTheSidesOfAScreenNarrowerThanIt) {
+    constexpr int width = 600;
+    constexpr int height = 400;
+    constexpr int shift_x = -20;
+    constexpr int shift_y = 25;
+    e2e::X11Session session(width, height);
+    session.start_window_manager();
+    Game game(session);
+    // The notice: text from the first column to the last, and nothing that flickers.
+    const auto window = client_picture(session, game.window());
+    ASSERT_TRUE(window);
+
+    session.press_key(XK_Return, {XK_Alt_L});
+    const auto cut = [&](const Picture& p) {
+        if (p.width() != width || p.height() != height || !rows_black(p, 0, shift_y) ||
+            !rows_black(p, shift_y + picture_height, height)) {
+            return false;
+        }
+        for (int y = 0; y < picture_height; ++y) {
+            for (int x = -shift_x; x < width - shift_x; ++x) {
+                if (p.at(x + shift_x, y + shift_y) != window->at(x, y)) return false;
+            }
+        }
+        return true;
+    };
+    EXPECT_TRUE(session.wait_for_picture(session.root_window(), cut, e2e::screen_timeout))
+        << "the screen does not show the middle of the picture 25 lines down";
+    EXPECT_TRUE(session.program_running());
+}
+
 // Whether the screen saver stays off for `period` with no input at all.
 bool saver_stays_off(e2e::X11Session& session, e2e::Milliseconds period) {
     return !e2e::wait_until([&] { return session.screen_saver_showing(); }, period);
