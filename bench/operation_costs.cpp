@@ -6,13 +6,17 @@
 #include <X11/Xlib.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "bench/summary.h"
@@ -50,7 +54,8 @@ struct WindowTarget {
     SDL_Window* window = nullptr;
     SDL_Surface* offscreen = nullptr;
     screen::PixelColours colours{};
-    std::vector<std::uint8_t> picture = std::vector<std::uint8_t>(picture_bytes);
+    // The window thread's copy of the picture.
+    TextScreen::Picture shown{};
 
     SDL_Surface* surface() const { return window ? SDL_GetWindowSurface(window) : offscreen; }
 };
@@ -74,9 +79,6 @@ bool open_target(WindowTarget& t) {
     for (std::size_t i = 0; i < palette.size(); ++i) {
         t.colours[i] = SDL_MapRGB(format, palette[i].red, palette[i].green, palette[i].blue);
     }
-    for (std::size_t i = 0; i < t.picture.size(); ++i) {
-        t.picture[i] = static_cast<std::uint8_t>((i / cell_width + i / (screen_width * 3)) % 16);
-    }
     // Let the window be mapped and exposed before anything is timed.
     for (int i = 0; i < 20; ++i) {
         SDL_PumpEvents();
@@ -91,7 +93,7 @@ void convert_picture(const WindowTarget& t) {
     for (int y = 0; y < screen_height; ++y) {
         auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface->pixels) +
                                                      y * surface->pitch);
-        screen::colour_pixels(t.picture.data() + y * screen_width, screen_width, t.colours, out);
+        screen::colour_pixels(t.shown.data() + y * screen_width, screen_width, t.colours, out);
     }
 }
 
@@ -140,17 +142,39 @@ void print_text_one_glyph(benchmark::State& state) {
 
 // The seven operations of one pass of the drawing loop: the pencil drawn grey, then in its
 // colour, then the keyboard polled.
-void drawing_loop_pass(benchmark::State& state) {
-    for (auto _ : state) {
-        set_colour(pencil_flicker_colour);
-        move_to(pencil_row, pencil_column);
-        print_text(one_block);
-        set_colour(pencil_colour);
-        move_to(pencil_row, pencil_column);
-        print_text(one_block);
-        benchmark::DoNotOptimize(read_key());
-    }
+void one_drawing_loop_pass() {
+    set_colour(pencil_flicker_colour);
+    move_to(pencil_row, pencil_column);
+    print_text(one_block);
+    set_colour(pencil_colour);
+    move_to(pencil_row, pencil_column);
+    print_text(one_block);
+    benchmark::DoNotOptimize(read_key());
 }
+
+void drawing_loop_pass(benchmark::State& state) {
+    for (auto _ : state) one_drawing_loop_pass();
+}
+
+// The drawing loop run on a thread of its own for as long as this lives, as fast as it goes, as
+// the game's main thread runs it beside the window thread.
+class SpinningDrawingLoop {
+public:
+    SpinningDrawingLoop()
+        : thread_([this] {
+              while (!stop_.load(std::memory_order_relaxed)) one_drawing_loop_pass();
+          }) {}
+    ~SpinningDrawingLoop() {
+        stop_.store(true, std::memory_order_relaxed);
+        thread_.join();
+    }
+    SpinningDrawingLoop(const SpinningDrawingLoop&) = delete;
+    SpinningDrawingLoop& operator=(const SpinningDrawingLoop&) = delete;
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
 
 void memcpy_argb_picture(benchmark::State& state) {
     std::vector<std::uint8_t> from(argb_bytes, 1);
@@ -169,10 +193,16 @@ void full_window_convert(benchmark::State& state) {
     }
 }
 
-// What the window thread does when every row changed: convert into the window, and show it.
+// What the window thread does when every row changed: copy the picture under the lock, convert
+// it into the window, and show it.
 void full_window_pass(benchmark::State& state) {
     if (!target->window) state.SetLabel("no window: convert into a surface only");
+    auto& f = screen::facility();
     for (auto _ : state) {
+        {
+            std::lock_guard guard(f.lock);
+            std::ranges::copy(f.text.picture(), target->shown.begin());
+        }
         convert_picture(*target);
         SDL_Rect place = whole_picture();
         if (target->window) SDL_UpdateWindowSurfaceRects(target->window, &place, 1);
@@ -203,6 +233,29 @@ void full_window_show(benchmark::State& state) {
         SDL_Rect place = whole_picture();
         SDL_UpdateWindowSurfaceRects(target->window, &place, 1);
     }
+}
+
+// The same four, with the drawing loop spinning on the other core as in the game. That core is
+// then never idle, and on a virtual machine waking an idle core is what a round trip to the X
+// server mostly costs.
+void memcpy_argb_picture_loop_spinning(benchmark::State& state) {
+    SpinningDrawingLoop loop;
+    memcpy_argb_picture(state);
+}
+
+void full_window_pass_loop_spinning(benchmark::State& state) {
+    SpinningDrawingLoop loop;
+    full_window_pass(state);
+}
+
+void full_window_show_loop_spinning(benchmark::State& state) {
+    SpinningDrawingLoop loop;
+    full_window_show(state);
+}
+
+void x_round_trip_loop_spinning(benchmark::State& state) {
+    SpinningDrawingLoop loop;
+    x_round_trip(state);
 }
 
 // Prints the usual table, and keeps each benchmark's median real time for the ratios.
@@ -239,6 +292,10 @@ void register_all() {
     add("full_window_pass", full_window_pass);
     add("full_window_show", full_window_show);
     add("x_round_trip", x_round_trip);
+    add("memcpy_argb_picture_loop_spinning", memcpy_argb_picture_loop_spinning);
+    add("full_window_pass_loop_spinning", full_window_pass_loop_spinning);
+    add("full_window_show_loop_spinning", full_window_show_loop_spinning);
+    add("x_round_trip_loop_spinning", x_round_trip_loop_spinning);
 }
 
 }  // namespace
@@ -270,10 +327,16 @@ int main(int argc, char** argv) {
                  ns["drawing_loop_pass"] / ns["lock_and_unlock"]);
     print_result(out, "full_window_pass_over_memcpy",
                  ns["full_window_pass"] / ns["memcpy_argb_picture"]);
-    // Without a window these two are skipped, and have no time to compare.
+    // Without a window these are skipped, and have no time to compare.
     for (const std::string name : {"full_window_show", "x_round_trip"}) {
         if (ns.contains(name)) {
             print_result(out, name + "_over_memcpy", ns[name] / ns["memcpy_argb_picture"]);
+        }
+    }
+    for (const std::string name : {"full_window_pass", "full_window_show", "x_round_trip"}) {
+        if (ns.contains(name + "_loop_spinning")) {
+            print_result(out, name + "_loop_spinning_over_memcpy",
+                         ns[name + "_loop_spinning"] / ns["memcpy_argb_picture_loop_spinning"]);
         }
     }
 

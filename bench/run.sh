@@ -134,9 +134,17 @@ table=$(awk '
         row("print_text of one glyph", "print_text_one_glyph_ns", "ns")
         row("print_text of one glyph ÷ lock and unlock", "print_text_one_glyph_over_lock", "x")
         row("Drawing loop pass (7 operations), uncontended", "drawing_loop_pass_ns", "ns")
-        row("Full-window pass ÷ memcpy of 640 × 350 × 4 bytes", "full_window_pass_over_memcpy", "x",
-            4)
-        row("Full-window pass: convert into the window, show", "full_window_pass_ns", "us")
+        row("Full-window pass ÷ memcpy, drawing loop spinning",
+            "full_window_pass_loop_spinning_over_memcpy", "x", 4)
+        row("Full-window pass, drawing loop spinning", "full_window_pass_loop_spinning_ns", "us")
+        row("Show alone ÷ memcpy, drawing loop spinning",
+            "full_window_show_loop_spinning_over_memcpy", "x")
+        row("Bare round trip to the X server, drawing loop spinning",
+            "x_round_trip_loop_spinning_ns", "us")
+        row("memcpy of 640 × 350 × 4 bytes, drawing loop spinning",
+            "memcpy_argb_picture_loop_spinning_ns", "us")
+        row("Full-window pass ÷ memcpy, cores otherwise idle", "full_window_pass_over_memcpy", "x")
+        row("Full-window pass: copy, convert into the window, show", "full_window_pass_ns", "us")
         row("  of which convert", "full_window_convert_ns", "us")
         row("  of which show (done by the X server)", "full_window_show_ns", "us")
         row("Show alone ÷ memcpy", "full_window_show_over_memcpy", "x")
