@@ -8,7 +8,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -86,11 +85,6 @@ TEST(LostXServer, EndsTheGameAtOnceWithAFailureStatus) {
     }
 }
 
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // True while the process exists and has not ended (a zombie has ended).
 bool process_running(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -134,13 +128,13 @@ public:
         const auto pid_file = record_.string() + ".pid";
         tmux::wait_until([&] { return std::filesystem::exists(pid_file); },
                          std::chrono::seconds(10));
-        return static_cast<pid_t>(std::stol(read_file(pid_file)));
+        return static_cast<pid_t>(std::stol(e2e::read_file(pid_file)));
     }
     // The process the pane runs: the exit recorder.
     pid_t pane_pid() { return static_cast<pid_t>(std::stol(session_->display("#{pane_pid}"))); }
     pid_t server_pid() { return static_cast<pid_t>(std::stol(session_->display("#{pid}"))); }
     tmux::Session& session() { return *session_; }
-    std::string record() const { return read_file(record_); }
+    std::string record() const { return e2e::read_file(record_); }
 
 private:
     std::unique_ptr<tmux::Session> session_;

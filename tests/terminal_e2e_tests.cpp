@@ -10,9 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -49,11 +47,6 @@ bool is_block(const tmux::PaneCell& cell, const std::string& colour) {
 
 bool is_blank(const tmux::PaneCell& cell, const Colours& colours) {
     return cell.character == " " && cell.background == colours.black;
-}
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::string line_starting(const std::string& text, const std::string& start) {
@@ -118,11 +111,11 @@ protected:
         if (!tmux::wait_until([&] { return std::filesystem::exists(record_); }, exit_timeout)) {
             return "still running";
         }
-        return last_line(read_file(record_));
+        return last_line(e2e::read_file(record_));
     }
 
     void expect_terminal_given_back() {
-        const std::string record = read_file(record_);
+        const std::string record = e2e::read_file(record_);
         EXPECT_EQ(line_starting(record, "before "), line_starting(record, "after "))
             << "the terminal's settings differ";
         EXPECT_NE(line_starting(record, "before "), "");
@@ -142,7 +135,7 @@ protected:
 
     pid_t game_pid() {
         tmux::wait_until([&] { return std::filesystem::exists(pid_file()); }, exit_timeout);
-        return static_cast<pid_t>(std::stol(read_file(pid_file())));
+        return static_cast<pid_t>(std::stol(e2e::read_file(pid_file())));
     }
 
     static std::string last_line(std::string text) {
