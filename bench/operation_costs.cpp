@@ -162,7 +162,10 @@ class SpinningDrawingLoop {
 public:
     SpinningDrawingLoop()
         : thread_([this] {
-              while (!stop_.load(std::memory_order_relaxed)) one_drawing_loop_pass();
+              while (!stop_.load(std::memory_order_relaxed)) {
+                  one_drawing_loop_pass();
+                  passes_.fetch_add(1, std::memory_order_relaxed);
+              }
           }) {}
     ~SpinningDrawingLoop() {
         stop_.store(true, std::memory_order_relaxed);
@@ -171,8 +174,17 @@ public:
     SpinningDrawingLoop(const SpinningDrawingLoop&) = delete;
     SpinningDrawingLoop& operator=(const SpinningDrawingLoop&) = delete;
 
+    // Returns once the loop has gone twice more through its operations: it runs again, as it
+    // always does when a window pass begins, 10 ms after the last one.
+    void wait_until_running() const {
+        const auto start = passes_.load(std::memory_order_relaxed);
+        while (passes_.load(std::memory_order_relaxed) - start < 2) {
+        }
+    }
+
 private:
     std::atomic<bool> stop_{false};
+    std::atomic<std::uint64_t> passes_{0};
     std::thread thread_;
 };
 
@@ -195,10 +207,20 @@ void full_window_convert(benchmark::State& state) {
 
 // What the window thread does when every row changed: copy the picture under the lock, convert
 // it into the window, and show it.
-void full_window_pass(benchmark::State& state) {
+//
+// Beside a spinning drawing loop, the loop is let run again between passes, untimed: passes
+// taken back to back would each wait for the loop's turn at the lock, and its thread, put to
+// sleep by the previous pass's hold, takes tens of microseconds to wake on a virtual machine.
+// In the game the next pass comes 10 ms later.
+void time_full_window_passes(benchmark::State& state, const SpinningDrawingLoop* loop) {
     if (!target->window) state.SetLabel("no window: convert into a surface only");
     auto& f = screen::facility();
     for (auto _ : state) {
+        if (loop) {
+            state.PauseTiming();
+            loop->wait_until_running();
+            state.ResumeTiming();
+        }
         {
             std::lock_guard guard(f.lock);
             std::ranges::copy(f.text.picture(), target->shown.begin());
@@ -208,6 +230,10 @@ void full_window_pass(benchmark::State& state) {
         if (target->window) SDL_UpdateWindowSurfaceRects(target->window, &place, 1);
         benchmark::ClobberMemory();
     }
+}
+
+void full_window_pass(benchmark::State& state) {
+    time_full_window_passes(state, nullptr);
 }
 
 // A bare round trip to the X server, which every show ends with: SDL waits until the server has
@@ -245,7 +271,7 @@ void memcpy_argb_picture_loop_spinning(benchmark::State& state) {
 
 void full_window_pass_loop_spinning(benchmark::State& state) {
     SpinningDrawingLoop loop;
-    full_window_pass(state);
+    time_full_window_passes(state, &loop);
 }
 
 void full_window_show_loop_spinning(benchmark::State& state) {
