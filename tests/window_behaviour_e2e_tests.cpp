@@ -129,6 +129,13 @@ public:
 
     e2e::WindowId window() const { return window_; }
 
+    void escape_ends_with_status_0() {
+        session_.press_key(XK_Escape);
+        const auto status = session_.wait_for_exit(e2e::screen_timeout);
+        ASSERT_TRUE(status) << "the game still runs after Escape";
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
+    }
+
 private:
     void wait_for_prompt(int row, const std::string& screen) {
         if (!wait_for_client_picture(
@@ -204,10 +211,7 @@ TEST(FullScreen, AltEnterShowsThePictureOn640By480AndBackInTheWindow) {
         e2e::screen_timeout))
         << "the window does not show the same picture again";
 
-    session.press_key(XK_Escape);
-    const auto status = session.wait_for_exit(e2e::screen_timeout);
-    ASSERT_TRUE(status);
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
+    game.escape_ends_with_status_0();
 }
 
 // On a screen large enough for twice the 640 x 480 display, every pixel becomes a 2 x 2 block:
@@ -267,10 +271,7 @@ TEST(FullScreen, DoublesThePictureOnAScreenTwiceAsLarge) {
     EXPECT_TRUE(session.wait_for_picture(session.root_window(), doubled, e2e::screen_timeout))
         << "the screen does not show the window's picture doubled at (10, 150)";
 
-    session.press_key(XK_Escape);
-    const auto status = session.wait_for_exit(e2e::screen_timeout);
-    ASSERT_TRUE(status);
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
+    game.escape_ends_with_status_0();
 }
 
 // On a screen narrower than the picture the full screen shows its middle, cut at both sides:
@@ -321,10 +322,7 @@ TEST(ScreenSaver, IsHeldOffWhileTheWindowIsOpenAndComesBackAfter) {
     EXPECT_TRUE(saver_stays_off(session, 3s)) << "the screen saver came on over the game";
 
     game.go_to_board();
-    session.press_key(XK_Escape);
-    const auto status = session.wait_for_exit(e2e::screen_timeout);
-    ASSERT_TRUE(status);
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
+    game.escape_ends_with_status_0();
     EXPECT_EQ(session.screen_saver_timeout(), 1);
     EXPECT_TRUE(e2e::wait_until([&] { return session.screen_saver_showing(); }, 5s))
         << "the screen saver did not come back after the game";
@@ -395,10 +393,7 @@ TEST(Beep, WithNoSoundDeviceIsSilentlySkipped) {
         << "the prompt did not echo a key typed after the beeps";
     session.press_key(XK_Escape);
     game.go_to_board();
-    session.press_key(XK_Escape);
-    const auto status = session.wait_for_exit(e2e::screen_timeout);
-    ASSERT_TRUE(status);
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
+    game.escape_ends_with_status_0();
     EXPECT_EQ(session.captured_stdout(), "");
     EXPECT_EQ(session.captured_stderr(), "");
 }
