@@ -6,10 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <initializer_list>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -75,11 +73,6 @@ const Terminal terminals[] = {
 
 void PrintTo(const Terminal& terminal, std::ostream* out) {
     *out << terminal.name;
-}
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::string line_starting(const std::string& text, const std::string& start) {
@@ -325,7 +318,7 @@ TEST_P(GameInATerminal, DrawsErasesIgnoresCtrlArrowsAndGivesTheTerminalBack) {
     session_.press_key(XK_Escape);
     ASSERT_TRUE(e2e::wait_until([&] { return std::filesystem::exists(record_); }, exit_timeout))
         << "Escape did not end the game";
-    const std::string record = read_file(record_);
+    const std::string record = e2e::read_file(record_);
     EXPECT_NE(record.find("exited 0"), std::string::npos) << record;
     EXPECT_EQ(line_starting(record, "before "), line_starting(record, "after "))
         << "the terminal's settings differ";
