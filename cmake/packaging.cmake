@@ -86,7 +86,7 @@ if(DESSIN_TESTS)
     find_package(GTest REQUIRED)
     include(GoogleTest)
     # The icon files decode, and every size shows the same picture in the game's colours.
-    add_executable(icon_tests tests/icon_tests.cpp)
+    add_executable(icon_tests tests/unit/icon_tests.cpp)
     target_link_libraries(icon_tests PRIVATE dessin_screen_model ZLIB::ZLIB GTest::gtest_main)
     list(JOIN DESSIN_ICON_SIZES " " dessin_icon_sizes_text)
     target_compile_definitions(icon_tests PRIVATE
@@ -99,7 +99,7 @@ if(DESSIN_TESTS)
     # Only for the build as released: a sanitized binary is not what gets packaged.
     if(DESSIN_SANITIZE STREQUAL "")
         add_test(NAME package_tests
-            COMMAND bash ${CMAKE_SOURCE_DIR}/tests/package_tests.sh ${CMAKE_BINARY_DIR})
+            COMMAND bash ${CMAKE_SOURCE_DIR}/tests/e2e/package_tests.sh ${CMAKE_BINARY_DIR})
         set_tests_properties(package_tests PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE LABELS e2e)
     endif()
 endif()

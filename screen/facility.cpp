@@ -5,19 +5,12 @@
 #include <mutex>
 
 #include "screen/screen.h"
-#include "screen/sdl_window.h"
-#include "screen/terminal_screen.h"
 
 namespace screen {
 
 namespace {
 
-std::unique_ptr<Backend> open_window_or_terminal() {
-    if (auto window = open_sdl_window()) return window;
-    return open_terminal_screen();
-}
-
-BackendOpener backend_opener = open_window_or_terminal;
+BackendOpener backend_opener = open_platform_backend;
 ExitFunction exit_function = std::exit;
 
 }  // namespace
@@ -48,6 +41,19 @@ void PassLog::note_pass_now() {
     const auto now = Clock::now();
     std::lock_guard guard(mutex_);
     if (recording_) starts_.push_back(now);
+}
+
+PictureChanges take_picture_changes(TextScreen::Picture& shown) {
+    auto& f = facility();
+    std::lock_guard guard(f.lock);
+    return {f.text.take_dirty_into(shown), f.text.background()};
+}
+
+void queue_keys(std::span<const std::string> keys) {
+    if (keys.empty()) return;
+    auto& f = facility();
+    std::lock_guard guard(f.lock);
+    for (const auto& key : keys) f.keys.push(key);
 }
 
 void set_backend_opener(BackendOpener opener) {

@@ -1,0 +1,64 @@
+// What a backend is and what its thread may ask of the facility: the changes of the picture
+// since its last pass, and a place for the keys it reads. A backend sees nothing else of the
+// facility: no lock, no key queue, no text screen of the program's.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "screen/text_screen.h"
+
+namespace screen {
+
+// Presents the picture and feeds the key queue, from a thread of its own or none.
+class Backend {
+public:
+    virtual ~Backend() = default;
+    // Sounds the beep without waiting for it. Called from the program's thread.
+    virtual void beep() = 0;
+    // Stops presenting and gives back the window or the terminal. Called once.
+    virtual void close() = 0;
+};
+
+// What one pass takes from the program's picture.
+struct PictureChanges {
+    DirtyRows rows;      // the pixel rows that changed since the previous pass
+    int background = 0;  // the background colour the program prints with
+};
+
+// Copies into `shown` the rows of the picture that changed since the previous call, so that
+// `shown` then holds the picture as one operation left it. For the backend's thread only.
+PictureChanges take_picture_changes(TextScreen::Picture& shown);
+
+// Adds the keys to the key queue in order; the oldest waiting keys are dropped beyond 15.
+void queue_keys(std::span<const std::string> keys);
+
+// The start times of the backend's passes, kept only while a benchmark asks for them.
+class PassLog {
+public:
+    using Clock = std::chrono::steady_clock;
+    void start();
+    std::vector<Clock::time_point> stop();
+    // Called by the backend at the start of each pass; costs one relaxed load when off.
+    void note_pass() {
+        if (recording_.load(std::memory_order_relaxed)) note_pass_now();
+    }
+
+private:
+    void note_pass_now();
+    std::atomic<bool> recording_{false};
+    std::mutex mutex_;
+    std::vector<Clock::time_point> starts_;
+};
+
+PassLog& pass_log();
+
+// The backend of this platform that can be opened here, or nullptr when none can.
+std::unique_ptr<Backend> open_platform_backend();
+
+}  // namespace screen

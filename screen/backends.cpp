@@ -1,0 +1,14 @@
+// The one place that knows every backend of this platform and which one to try first.
+#include "screen/backend.h"
+#include "screen/sdl/sdl_window.h"
+#include "screen/terminal/terminal_screen.h"
+
+namespace screen {
+
+// The window when a display takes it, else the terminal the game was started from.
+std::unique_ptr<Backend> open_platform_backend() {
+    if (auto window = open_sdl_window()) return window;
+    return open_terminal_screen();
+}
+
+}  // namespace screen

@@ -1,0 +1,106 @@
+// The facility's line read on the test's own thread, with the keys queued before it starts:
+// where the entry goes, what is stored, what stays queued, and its pace.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <initializer_list>
+#include <mutex>
+#include <string>
+
+#include "screen/facility.h"
+#include "screen/key_string.h"
+#include "screen/screen.h"
+#include "tests/support/screen_text.h"
+
+namespace {
+
+const std::string enter = keys::character(keys::enter);
+const std::string del = keys::extended(keys::del);
+const std::string left = keys::extended(keys::left);
+
+std::atomic<int> beeps{0};
+
+class CountingBackend final : public screen::Backend {
+public:
+    void beep() override { beeps.fetch_add(1); }
+    void close() override {}
+};
+
+std::unique_ptr<screen::Backend> open_counting() {
+    return std::make_unique<CountingBackend>();
+}
+
+class LineRead : public testing::Test {
+protected:
+    void SetUp() override {
+        beeps = 0;
+        screen::set_backend_opener(open_counting);
+        open_screen();
+    }
+    void queue(std::initializer_list<std::string> keys) {
+        auto& f = screen::facility();
+        std::lock_guard guard(f.lock);
+        for (const auto& key : keys) f.keys.push(key);
+    }
+    void queue_text(const std::string& text) {
+        for (char c : text) queue({std::string(1, c)});
+    }
+    TextScreen shown() {
+        auto& f = screen::facility();
+        std::lock_guard guard(f.lock);
+        return f.text;
+    }
+    int keys_waiting() {
+        auto& f = screen::facility();
+        std::lock_guard guard(f.lock);
+        return f.keys.size();
+    }
+};
+
+TEST_F(LineRead, StoresTheItemAndLeavesTheKeysAfterEnterQueued) {
+    print_text("? ");
+    queue_text(" \"a,b\" c");
+    queue({enter, "x", left});
+    std::string target = "old";
+    read_line(target);
+    EXPECT_EQ(target, "a,b");
+    EXPECT_EQ(keys_waiting(), 2);
+    const TextScreen screen = shown();
+    EXPECT_TRUE(screen_shows(screen, {"?  \"a,b\" c"}));
+    EXPECT_EQ(screen.row(), 2);
+    EXPECT_EQ(screen.column(), 1);
+}
+
+TEST_F(LineRead, CarriesOutAMoveHeldBackByTheLastCellFirst) {
+    move_to(25, 50);
+    print_text(std::string(31, '-'));
+    queue({"a", "b", enter});
+    std::string target;
+    read_line(target);
+    EXPECT_EQ(target, "ab");
+    // The held move scrolled once and the entry went to column 1; its line end scrolled again.
+    std::vector<std::string> rows(23);
+    rows.push_back("ab");
+    rows[22] = std::string(49, ' ') + std::string(31, '-');
+    EXPECT_TRUE(screen_shows(shown(), rows));
+}
+
+TEST_F(LineRead, BeepsForDeleteWithNothingUnderThePosition) {
+    queue({del, "a", del, left, del, enter});
+    std::string target;
+    read_line(target);
+    EXPECT_EQ(beeps, 2);
+    EXPECT_EQ(target, "");
+}
+
+TEST_F(LineRead, TakesOneKeyEvery25Milliseconds) {
+    queue({"a", "b", "c", enter});
+    std::string target;
+    const auto started = std::chrono::steady_clock::now();
+    read_line(target);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(75));
+    EXPECT_EQ(target, "abc");
+}
+
+}  // namespace
