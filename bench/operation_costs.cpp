@@ -8,12 +8,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -221,9 +221,9 @@ void time_full_window_passes(benchmark::State& state, const SpinningDrawingLoop*
             loop->wait_until_running();
             state.ResumeTiming();
         }
-        {
-            std::lock_guard guard(f.lock);
+        if (f.lock.try_lock_for_pass(std::chrono::milliseconds(1))) {
             std::ranges::copy(f.text.picture(), target->shown.begin());
+            f.lock.unlock_pass();
         }
         convert_picture(*target);
         SDL_Rect place = whole_picture();

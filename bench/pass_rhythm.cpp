@@ -7,7 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
-#include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,9 +25,16 @@ constexpr auto warm_up = std::chrono::seconds(1);
 constexpr auto recording = std::chrono::seconds(10);
 
 std::uint64_t key_reads() {
-    auto& f = screen::facility();
-    std::lock_guard guard(f.lock);
-    return f.key_reads;
+    return screen::facility().key_reads;
+}
+
+std::vector<double> intervals_ms(const std::vector<Clock::time_point>& times) {
+    std::vector<double> intervals;
+    for (std::size_t i = 1; i < times.size(); ++i) {
+        intervals.push_back(
+            std::chrono::duration<double, std::milli>(times[i] - times[i - 1]).count());
+    }
+    return intervals;
 }
 
 // Runs beside the drawing loop: records, reports to out, then queues Escape.
@@ -37,23 +44,24 @@ void measure(std::FILE* out) {
     const auto started = Clock::now();
     screen::pass_log().start();
     std::this_thread::sleep_for(recording);
-    const auto starts = screen::pass_log().stop();
+    const auto record = screen::pass_log().stop();
     const auto reads = key_reads() - reads_before;
     const std::chrono::duration<double> elapsed = Clock::now() - started;
 
-    std::vector<double> intervals_ms;
-    for (std::size_t i = 1; i < starts.size(); ++i) {
-        intervals_ms.push_back(
-            std::chrono::duration<double, std::milli>(starts[i] - starts[i - 1]).count());
-    }
-    if (intervals_ms.empty()) std::fprintf(out, "no pass was recorded: is there a window?\n");
-    print_summary(out, "pass_interval", summarise(intervals_ms));
+    if (record.starts.size() < 2) std::fprintf(out, "no pass was recorded: is there a window?\n");
+    print_summary(out, "pass_interval", summarise(intervals_ms(record.starts)));
+    // A pass that finds an operation drawing takes the picture a millisecond later instead; the
+    // intervals between the pictures actually taken show what the window shows.
+    print_summary(out, "picture_interval", summarise(intervals_ms(record.takes)));
+    const auto asked = record.takes.size() + record.deferred;
+    print_result(out, "deferred_takes", static_cast<double>(record.deferred));
+    print_result(out, "deferred_percent",
+                 asked > 0 ? 100.0 * static_cast<double>(record.deferred) / asked : 0.0);
     print_result(out, "drawing_loop_passes_per_s", static_cast<double>(reads) / elapsed.count());
     std::fclose(out);
 
-    auto& f = screen::facility();
-    std::lock_guard guard(f.lock);
-    f.keys.push(std::string(1, escape_character));
+    const std::string escape(1, escape_character);
+    screen::queue_keys(std::span(&escape, 1));
 }
 
 }  // namespace

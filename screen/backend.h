@@ -29,31 +29,52 @@ public:
 struct PictureChanges {
     DirtyRows rows;      // the pixel rows that changed since the previous pass
     int background = 0;  // the background colour the program prints with
+    // True when an operation of the program was drawing and did not end within a few
+    // microseconds (its thread preempted, most likely): nothing was taken, and the changes wait
+    // for the next call, which should come after catch_up_interval rather than a whole pass.
+    bool deferred = false;
 };
 
+// How soon a pass that got nothing because an operation was drawing asks again.
+inline constexpr auto catch_up_interval = std::chrono::milliseconds(1);
+
 // Copies into `shown` the rows of the picture that changed since the previous call, so that
-// `shown` then holds the picture as one operation left it. For the backend's thread only.
+// `shown` then holds the picture as one operation left it, or leaves `shown` as it was when an
+// operation is drawing. Never waits for the program beyond a few microseconds. For the backend's
+// thread only.
 PictureChanges take_picture_changes(TextScreen::Picture& shown);
 
-// Adds the keys to the key queue in order; the oldest waiting keys are dropped beyond 15.
+// Adds the keys to the key queue in order; the oldest waiting keys are dropped beyond 15. The
+// program reads the batch whole or not at all. Never waits for the program.
 void queue_keys(std::span<const std::string> keys);
 
-// The start times of the backend's passes, kept only while a benchmark asks for them.
+// The start times of the backend's passes, and when the picture was taken or deferred, kept
+// only while a benchmark asks for them.
 class PassLog {
 public:
     using Clock = std::chrono::steady_clock;
+    struct Record {
+        std::vector<Clock::time_point> starts;  // of the passes
+        std::vector<Clock::time_point> takes;   // of the calls that took the picture
+        std::size_t deferred = 0;               // calls that found an operation drawing
+    };
     void start();
-    std::vector<Clock::time_point> stop();
+    Record stop();
     // Called by the backend at the start of each pass; costs one relaxed load when off.
     void note_pass() {
         if (recording_.load(std::memory_order_relaxed)) note_pass_now();
     }
+    // Called by take_picture_changes.
+    void note_take(bool deferred) {
+        if (recording_.load(std::memory_order_relaxed)) note_take_now(deferred);
+    }
 
 private:
     void note_pass_now();
+    void note_take_now(bool deferred);
     std::atomic<bool> recording_{false};
     std::mutex mutex_;
-    std::vector<Clock::time_point> starts_;
+    Record record_;
 };
 
 PassLog& pass_log();

@@ -10,6 +10,11 @@ namespace screen {
 
 namespace {
 
+// How long a pass tries to take the picture. An operation of the drawing loop takes well under a
+// microsecond, clearing the screen a few, scrolling it a few tens; one that takes longer has had
+// its thread preempted, and waiting for it would make the pass wait for the scheduler.
+constexpr auto pass_try_time = std::chrono::microseconds(50);
+
 BackendOpener backend_opener = open_platform_backend;
 ExitFunction exit_function = std::exit;
 
@@ -27,33 +32,52 @@ PassLog& pass_log() {
 
 void PassLog::start() {
     std::lock_guard guard(mutex_);
-    starts_.clear();
+    record_ = {};
     recording_ = true;
 }
 
-std::vector<PassLog::Clock::time_point> PassLog::stop() {
+PassLog::Record PassLog::stop() {
     std::lock_guard guard(mutex_);
     recording_ = false;
-    return std::move(starts_);
+    return std::move(record_);
 }
 
 void PassLog::note_pass_now() {
     const auto now = Clock::now();
     std::lock_guard guard(mutex_);
-    if (recording_) starts_.push_back(now);
+    if (recording_) record_.starts.push_back(now);
+}
+
+void PassLog::note_take_now(bool deferred) {
+    const auto now = Clock::now();
+    std::lock_guard guard(mutex_);
+    if (!recording_) return;
+    if (deferred) {
+        ++record_.deferred;
+    } else {
+        record_.takes.push_back(now);
+    }
 }
 
 PictureChanges take_picture_changes(TextScreen::Picture& shown) {
     auto& f = facility();
-    std::lock_guard guard(f.lock);
-    return {f.text.take_dirty_into(shown), f.text.background()};
+    PictureChanges changes;
+    if (f.lock.try_lock_for_pass(pass_try_time)) {
+        changes.rows = f.text.take_dirty_into(shown);
+        changes.background = f.text.background();
+        f.lock.unlock_pass();
+    } else {
+        changes.deferred = true;
+    }
+    pass_log().note_take(changes.deferred);
+    return changes;
 }
 
 void queue_keys(std::span<const std::string> keys) {
     if (keys.empty()) return;
     auto& f = facility();
-    std::lock_guard guard(f.lock);
-    for (const auto& key : keys) f.keys.push(key);
+    std::lock_guard pushing(f.key_pushers);
+    f.keys.push(keys);
 }
 
 void set_backend_opener(BackendOpener opener) {
@@ -72,8 +96,8 @@ void open_screen() {
     {
         std::lock_guard guard(f.lock);
         f.text = TextScreen{};
-        f.keys.clear();
     }
+    f.keys.clear();
     f.backend = screen::backend_opener();
     if (!f.backend) {
         std::fputs("dessin : impossible d'ouvrir une fenêtre ou un terminal\n", stderr);

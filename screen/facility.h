@@ -1,25 +1,33 @@
-// The facility's state: the text screen, the key queue, the one lock that guards both, and the
+// The facility's state: the text screen and the lock that guards it, the key queue, and the
 // backend that presents them. For the operations and the line read; backends use backend.h.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "screen/backend.h"
-#include "screen/fair_lock.h"
 #include "screen/key_queue.h"
+#include "screen/picture_lock.h"
 #include "screen/text_screen.h"
 
 namespace screen {
 
 struct Facility {
-    FairLock lock;
-    TextScreen text;                   // guarded by lock
-    KeyQueue keys;                     // guarded by lock
-    std::uint64_t key_reads = 0;       // guarded by lock: read_key calls, for tests to follow
+    PictureLock lock;
+    TextScreen text;  // guarded by lock
+    // Popped by the program's thread only, pushed under key_pushers: the program never waits
+    // for the threads that push, nor they for it.
+    KeyQueue keys;
+    std::mutex key_pushers;
     std::unique_ptr<Backend> backend;  // set by open_screen, used by the program's thread only
-    // guarded by lock: read_line's looks for a key, for tests to follow
-    std::uint64_t line_key_checks = 0;
+    // For tests to follow the program: read_key calls, and read_line's looks for a key.
+    std::atomic<std::uint64_t> key_reads{0};
+    std::atomic<std::uint64_t> line_key_checks{0};
+    // Called between the characters of a print, with the lock held; for tests that take a pass
+    // in the middle of an operation. Off when null.
+    std::atomic<void (*)()> print_step{nullptr};
 };
 
 Facility& facility();

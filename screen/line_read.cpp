@@ -18,7 +18,7 @@ constexpr auto key_check_interval = std::chrono::milliseconds(25);
 }  // namespace
 
 // Looks for one key every 25 ms. The lock is held only to take a key and redraw the entry, never
-// while sleeping, so the window keeps showing the picture and queuing keys meanwhile.
+// while sleeping, so the window keeps showing the picture meanwhile; keys are queued without it.
 void read_line(std::string& target) {
     auto& f = facility();
     EntryStart start{};

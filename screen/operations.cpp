@@ -1,4 +1,7 @@
-// The screen operations of the program: each takes the facility's lock for its own work only.
+// The screen operations of the program: each that draws or moves takes the facility's lock for
+// its own work only; reading a key takes none.
+#include <atomic>
+#include <cstddef>
 #include <mutex>
 
 #include "screen/facility.h"
@@ -33,12 +36,17 @@ void move_to(int row, int column) {
     f.text.move_to(row, column);
 }
 
+// The whole text is one operation: a pass shows all of it or none of it.
 void print_text(std::string_view text) {
     auto& f = facility();
     int beeps = 0;
     {
         std::lock_guard guard(f.lock);
-        beeps = f.text.print(text);
+        const auto step = f.print_step.load(std::memory_order_relaxed);
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (i > 0 && step) step();
+            beeps += f.text.print(text.substr(i, 1));
+        }
     }
     sound_beeps(beeps);
 }
@@ -51,7 +59,6 @@ void print_line_end() {
 
 std::string read_key() {
     auto& f = facility();
-    std::lock_guard guard(f.lock);
     ++f.key_reads;
     return f.keys.pop();
 }

@@ -140,8 +140,10 @@ private:
                 sound_beeps();
                 next_pass += pass_interval;
                 if (next_pass <= now) next_pass = now + pass_interval;
+            } else if (now >= catch_up_at_) {
+                present();
             } else {
-                handle_events_until(next_pass);
+                handle_events_until(std::min(next_pass, catch_up_at_));
             }
         }
         close_window();
@@ -309,9 +311,13 @@ private:
     }
 
     // Shows what changed in the picture since the last pass: the changed rows are copied first,
-    // then converted and shown from the copy.
+    // then converted and shown from the copy. When an operation was drawing, the picture is
+    // asked for again soon, without waiting for the next pass.
     void present() {
-        DirtyRows dirty = take_picture_changes(shown_).rows;
+        const PictureChanges changes = take_picture_changes(shown_);
+        catch_up_at_ =
+            changes.deferred ? Clock::now() + catch_up_interval : Clock::time_point::max();
+        DirtyRows dirty = changes.rows;
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
         if (!surface) return;
         const PicturePlacement place = place_picture(surface->w, surface->h, full_screen_);
@@ -402,6 +408,7 @@ private:
     PixelColours surface_colours_{};
     Display* x11_display_ = nullptr;
     TextScreen::Picture shown_{};
+    Clock::time_point catch_up_at_ = Clock::time_point::max();
     bool redraw_all_ = true;
     bool full_screen_ = false;
     std::vector<SDL_Event> events_;

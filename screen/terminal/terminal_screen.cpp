@@ -189,20 +189,26 @@ private:
         while (!stop_.load(std::memory_order_acquire)) {
             const auto now = Clock::now();
             if (now >= next_pass) {
+                pass_log().note_pass();
                 present();
                 next_pass += pass_interval;
                 if (next_pass <= now) next_pass = now + pass_interval;
+            } else if (now >= catch_up_at_) {
+                present();
             } else {
-                read_keys_until(next_pass);
+                read_keys_until(std::min(next_pass, catch_up_at_));
             }
         }
     }
 
     // Shows what changed in the picture since the last pass: the changed rows are copied first,
-    // then the cells are recognised and written from the copy.
+    // then the cells are recognised and written from the copy. When an operation was drawing,
+    // the picture is asked for again soon, without waiting for the next pass.
     void present() {
         const PictureChanges changes = take_picture_changes(copied_);
-        reader_.update(copied_, changes.rows, changes.background);
+        catch_up_at_ =
+            changes.deferred ? Clock::now() + catch_up_interval : Clock::time_point::max();
+        if (!changes.deferred) reader_.update(copied_, changes.rows, changes.background);
         const auto [rows, columns] = terminal_size();
         output_.clear();
         painter_.paint(reader_.cells(), rows, columns, output_);
@@ -260,6 +266,7 @@ private:
     TerminalKeyParser parser_;
     std::vector<std::string> keys_;
     std::string output_;
+    Clock::time_point catch_up_at_ = Clock::time_point::max();
     Clock::time_point last_byte_at_{};
     bool input_open_ = true;
 };

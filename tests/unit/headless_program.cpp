@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <span>
 #include <stdexcept>
 
 #include "drawing/drawing_board.h"
@@ -36,15 +37,11 @@ std::unique_ptr<screen::Backend> open_headless() {
 }
 
 std::uint64_t key_reads() {
-    auto& f = screen::facility();
-    std::lock_guard guard(f.lock);
-    return f.key_reads;
+    return screen::facility().key_reads;
 }
 
 std::uint64_t line_key_checks() {
-    auto& f = screen::facility();
-    std::lock_guard guard(f.lock);
-    return f.line_key_checks;
+    return screen::facility().line_key_checks;
 }
 
 struct Counts {
@@ -58,11 +55,12 @@ Counts counts() {
     return {f.key_reads, f.line_key_checks};
 }
 
-// Pushes a key and returns the counts at that moment, under one lock.
+// Pushes a key and returns the counts at that moment, with the program stopped between two
+// operations, so that no look for a key is half done.
 Counts push_key(const std::string& key) {
     auto& f = screen::facility();
     std::lock_guard guard(f.lock);
-    f.keys.push(key);
+    screen::queue_keys(std::span(&key, 1));
     return {f.key_reads, f.line_key_checks};
 }
 
@@ -83,12 +81,8 @@ HeadlessProgram::HeadlessProgram(StartAt start_at) {
     beep_count = 0;
     ended = false;
     end_status = -1;
-    {
-        auto& f = screen::facility();
-        std::lock_guard guard(f.lock);
-        f.key_reads = 0;
-        f.line_key_checks = 0;
-    }
+    screen::facility().key_reads = 0;
+    screen::facility().line_key_checks = 0;
     screen::set_backend_opener(open_headless);
     screen::set_exit_function(end_thread);
     thread_ = std::thread([] {
@@ -113,25 +107,18 @@ HeadlessProgram::~HeadlessProgram() {
         wait_until(
             [] {
                 auto& f = screen::facility();
-                std::lock_guard guard(f.lock);
                 if (f.key_reads > 0) return true;
-                if (f.keys.empty()) f.keys.push(enter);
+                if (f.keys.empty()) screen::queue_keys(std::span(&enter, 1));
                 return false;
             },
             "the program never reached the drawing board");
         // Once the queue is empty and the loop has read twice more it is polling, so the
         // Escape below is read by a poll and not thrown away by a drain.
-        wait_until(
-            [] {
-                auto& f = screen::facility();
-                std::lock_guard guard(f.lock);
-                return f.keys.empty();
-            },
-            "the program stopped reading keys");
+        wait_until([] { return screen::facility().keys.empty(); },
+                   "the program stopped reading keys");
         wait_for_reads(2);
-        auto& f = screen::facility();
-        std::lock_guard guard(f.lock);
-        f.keys.push(std::string(1, escape_character));
+        const std::string escape(1, escape_character);
+        screen::queue_keys(std::span(&escape, 1));
     }
     thread_.join();
 }
@@ -141,16 +128,14 @@ void HeadlessProgram::press(const std::string& key) {
 }
 
 void HeadlessProgram::queue_keys_at_once(const std::initializer_list<std::string>& keys) {
-    std::uint64_t reads_before = 0;
-    {
-        auto& f = screen::facility();
-        std::lock_guard guard(f.lock);
-        for (const auto& key : keys) f.keys.push(key);
-        reads_before = f.key_reads;
-    }
-    // One read takes the key; after acting on it the program drains (one read at least) and
-    // shows the pencil again before its next poll.
-    wait_until([&] { return ended || key_reads() >= reads_before + 3; },
+    screen::queue_keys(std::span(keys.begin(), keys.end()));
+    // The reads that took the keys are counted once the queue is seen empty. After acting on the
+    // first key the program drains (one read at least) and shows the pencil again before its
+    // next poll.
+    wait_until([] { return ended || screen::facility().keys.empty(); },
+               "the program did not take the keys");
+    const std::uint64_t reads_taken = key_reads();
+    wait_until([&] { return ended || key_reads() >= reads_taken + 2; },
                "the program did not handle the key");
 }
 

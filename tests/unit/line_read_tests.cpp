@@ -6,6 +6,7 @@
 #include <chrono>
 #include <initializer_list>
 #include <mutex>
+#include <span>
 #include <string>
 
 #include "screen/facility.h"
@@ -39,9 +40,7 @@ protected:
         open_screen();
     }
     void queue(std::initializer_list<std::string> keys) {
-        auto& f = screen::facility();
-        std::lock_guard guard(f.lock);
-        for (const auto& key : keys) f.keys.push(key);
+        screen::queue_keys(std::span(keys.begin(), keys.end()));
     }
     void queue_text(const std::string& text) {
         for (char c : text) queue({std::string(1, c)});
@@ -51,11 +50,7 @@ protected:
         std::lock_guard guard(f.lock);
         return f.text;
     }
-    int keys_waiting() {
-        auto& f = screen::facility();
-        std::lock_guard guard(f.lock);
-        return f.keys.size();
-    }
+    int keys_waiting() { return screen::facility().keys.size(); }
 };
 
 TEST_F(LineRead, StoresTheItemAndLeavesTheKeysAfterEnterQueued) {
