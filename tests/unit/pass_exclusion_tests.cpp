@@ -1,0 +1,167 @@
+// A pass and the keys of a backend beside an operation that is stopped half done: the pass gets
+// the picture as it was before the operation or after it, never between, and neither the pass
+// nor the keys wait for the operation to go on.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "screen/facility.h"
+#include "screen/screen.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Longer than any pass may take; only a pass or push that waits for the stopped operation
+// comes near it.
+constexpr auto hang = 10s;
+
+class SilentBackend final : public screen::Backend {
+public:
+    void beep() override {}
+    void close() override {}
+};
+
+std::unique_ptr<screen::Backend> open_silent() {
+    return std::make_unique<SilentBackend>();
+}
+
+// Where the print stops: after how many of its characters, and whether it has stopped there.
+std::atomic<int> steps_left{0};
+std::atomic<bool> stopped{false};
+std::atomic<bool> go_on{false};
+
+void stop_at_the_chosen_step() {
+    if (--steps_left != 0) return;
+    stopped = true;
+    stopped.notify_all();
+    go_on.wait(false);
+}
+
+// Runs one print_text on a thread of its own, as the program's, and stops it after `printed`
+// characters until resume().
+class StoppedPrint {
+public:
+    StoppedPrint(int row, int column, std::string text, int printed) {
+        steps_left = printed;
+        stopped = false;
+        go_on = false;
+        screen::facility().print_step = stop_at_the_chosen_step;
+        program_ = std::thread([=] {
+            move_to(row, column);
+            print_text(text);
+        });
+        stopped.wait(false);
+    }
+    ~StoppedPrint() {
+        resume();
+        screen::facility().print_step = nullptr;
+    }
+    void resume() {
+        go_on = true;
+        go_on.notify_all();
+        if (program_.joinable()) program_.join();
+    }
+
+private:
+    std::thread program_;
+};
+
+// Runs `call` on another thread; false when it has not returned within `hang`, in which case
+// the print is resumed so that it can.
+template <typename Call>
+bool returns_without_waiting(StoppedPrint& print, Call call) {
+    auto done = std::async(std::launch::async, call);
+    if (done.wait_for(hang) == std::future_status::ready) return true;
+    print.resume();
+    return false;
+}
+
+class PassExclusion : public testing::Test {
+protected:
+    void SetUp() override {
+        screen::set_backend_opener(open_silent);
+        open_screen();
+        // The window's copy starts as the picture is, as after any pass.
+        screen::take_picture_changes(shown_);
+    }
+
+    TextScreen::Picture shown_{};
+};
+
+struct HalfDonePrint {
+    const char* name;
+    int row;
+    int column;
+    std::string text;
+    int printed_when_stopped;
+};
+
+void PrintTo(const HalfDonePrint& print, std::ostream* out) {
+    *out << print.name;
+}
+
+class PassDuringAPrint : public PassExclusion, public testing::WithParamInterface<HalfDonePrint> {};
+
+TEST_P(PassDuringAPrint, ShowsThePictureBeforeItThenAllOfIt) {
+    const HalfDonePrint& p = GetParam();
+    print_text("x");  // something of the picture before, at row 1, column 1
+    screen::take_picture_changes(shown_);
+    const TextScreen::Picture before = shown_;
+    TextScreen after_model;
+    after_model.print("x");
+    after_model.move_to(p.row, p.column);
+    after_model.print(p.text);
+
+    StoppedPrint print(p.row, p.column, p.text, p.printed_when_stopped);
+    screen::PictureChanges during;
+    ASSERT_TRUE(returns_without_waiting(print, [&] {
+        during = screen::take_picture_changes(shown_);
+    })) << "the pass waited for the operation";
+    EXPECT_TRUE(during.deferred);
+    EXPECT_TRUE(during.rows.empty());
+    EXPECT_TRUE(shown_ == before) << "the pass showed part of the print";
+
+    print.resume();
+    const screen::PictureChanges after = screen::take_picture_changes(shown_);
+    EXPECT_FALSE(after.deferred);
+    EXPECT_TRUE(shown_ == after_model.picture()) << "the pass after it lost some of the print";
+}
+
+INSTANTIATE_TEST_SUITE_P(Prints, PassDuringAPrint,
+                         testing::Values(HalfDonePrint{"FirstOfTwoCharacters", 5, 10, "AB", 1},
+                                         HalfDonePrint{"RowEndedNextRowNotBegun", 1, 79, "ABCD", 2},
+                                         HalfDonePrint{"NextRowBegun", 1, 79, "ABCD", 3},
+                                         HalfDonePrint{"LastCellBeforeScrolling", 25, 79, "ABC",
+                                                       2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PassExclusion, KeysQueuedWhileTheProgramIsStoppedKeepTheNewestFifteenInOrder) {
+    StoppedPrint print(3, 1, "ABC", 1);
+    std::vector<std::string> typed;
+    for (char c = 'a'; c < 'a' + 20; ++c) typed.emplace_back(1, c);
+    ASSERT_TRUE(returns_without_waiting(print, [&] {
+        for (std::size_t i = 0; i < typed.size(); i += 4) {
+            screen::queue_keys(std::span(typed).subspan(i, 4));
+        }
+    })) << "queuing keys waited for the program";
+    print.resume();
+
+    for (char c = 'a' + 5; c < 'a' + 20; ++c) EXPECT_EQ(read_key(), std::string(1, c));
+    EXPECT_EQ(read_key(), "");
+}
+
+TEST_F(PassExclusion, OpenScreenDropsTheKeysQueuedBefore) {
+    const std::vector<std::string> typed{"a", "b"};
+    screen::queue_keys(typed);
+    open_screen();
+    EXPECT_EQ(read_key(), "");
+}
+
+}  // namespace
