@@ -2,8 +2,9 @@
 // the game, passes its information screens, then presses keys through XTEST at irregular
 // intervals and reads the pencil's new cell with XGetImage until it changes. Then the game's
 // window thread CPU share while only the pencil flickers and its resident memory, from /proc.
-// Then the same latency for xterm echoing a typed character, as the anchor.
-// Usage: latency_probe <game> [samples]; DISPLAY names the server.
+// Then the same latency for xterm echoing a typed character, as the anchor. With --keys-only the
+// CPU share and the memory are left out.
+// Usage: latency_probe <game> [samples] [--keys-only]; DISPLAY names the server.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -440,12 +441,13 @@ std::string base_name_without_extension(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) try {
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: %s <game> [samples]\n", argv[0]);
+    const bool keys_only = argc == 4 && std::string(argv[3]) == "--keys-only";
+    if (argc < 2 || argc > 4 || (argc == 4 && !keys_only)) {
+        std::fprintf(stderr, "usage: %s <game> [samples] [--keys-only]\n", argv[0]);
         return 2;
     }
     const std::string game_path = std::filesystem::absolute(argv[1]).string();
-    const int samples = argc == 3 ? std::stoi(argv[2]) : default_samples;
+    const int samples = argc >= 3 ? std::stoi(argv[2]) : default_samples;
     std::FILE* out = stdout;
     XConnection x;
 
@@ -458,10 +460,12 @@ int main(int argc, char** argv) try {
     std::fprintf(stderr, "game: %d keys...\n", samples);
     time_game_keys(x, game_window, samples).report(out, "game");
 
-    std::fprintf(stderr, "game: CPU share and memory...\n");
-    report_cpu_shares(out, game.pid());
-    std::this_thread::sleep_until(board_shown + drawing_before_memory);
-    report_memory(out, game.pid());
+    if (!keys_only) {
+        std::fprintf(stderr, "game: CPU share and memory...\n");
+        report_cpu_shares(out, game.pid());
+        std::this_thread::sleep_until(board_shown + drawing_before_memory);
+        report_memory(out, game.pid());
+    }
 
     Child anchor({"xterm", "-T", anchor_title, "-geometry", "20x2+0+0", "-fa", "Monospace", "-fs",
                   "12", "-bg", "black", "-fg", "white", "+sb", "-e", "cat"});

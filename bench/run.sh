@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures the game's speed: installs what is missing, builds in release mode in build-bench,
 # runs the operation costs, the pass rhythm and the key-to-pixel latency (beside xterm's) in a
-# private Xvfb server, prints one table and writes it with the machine's details to
+# private Xvfb server, then the pass rhythm and the latencies again beside one busy process and
+# beside one busy process per core, prints one table and writes it with the machine's details to
 # bench/results.md.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,7 +17,9 @@ cmake --build "$build" --parallel "$(nproc)" \
 
 work=$(mktemp -d)
 xvfb_pid=
+busy_pids=()
 cleanup() {
+    stop_busy
     if [ -n "$xvfb_pid" ]; then
         kill "$xvfb_pid" 2> /dev/null || true
         wait "$xvfb_pid" 2> /dev/null || true
@@ -25,12 +28,33 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The load the benchmark makes itself: processes that keep a core busy each, for at most
+# busy_limit seconds should the script be killed before it ends them.
+busy_limit=600
+start_busy() {
+    local i
+    for ((i = 0; i < $1; i++)); do
+        bash -c "end=\$((SECONDS + $busy_limit)); while ((SECONDS < end)); do :; done" &
+        busy_pids+=($!)
+    done
+}
+stop_busy() {
+    local pid
+    for pid in "${busy_pids[@]}"; do kill "$pid" 2> /dev/null || true; done
+    for pid in "${busy_pids[@]}"; do { wait "$pid" || true; } 2> /dev/null; done
+    busy_pids=()
+}
+
 # How busy other programs keep the machine: the figures only mean something on a machine that
 # is otherwise quiet. Clock ticks of all cores since boot, "all busy" (busy: neither idle nor
-# waiting for I/O), then those used by this script, its finished children and Xvfb.
+# waiting for I/O), then those used by this script, its finished children, Xvfb and the busy
+# processes it runs.
 cpu_snapshot() {
-    local stat own=0
-    for stat in "/proc/$$/stat" ${xvfb_pid:+"/proc/$xvfb_pid/stat"}; do
+    local pid stat own=0
+    local stats=("/proc/$$/stat")
+    if [ -n "$xvfb_pid" ]; then stats+=("/proc/$xvfb_pid/stat"); fi
+    for pid in "${busy_pids[@]}"; do stats+=("/proc/$pid/stat"); done
+    for stat in "${stats[@]}"; do
         own=$((own + $(sed 's/.*) //' "$stat" | awk '{ print $12 + $13 + $14 + $15 }')))
     done
     awk -v own="$own" '/^cpu / {
@@ -87,8 +111,26 @@ measure latency "key-to-pixel latency, game then xterm" "$build/bench/latency_pr
 load_during=$(other_percent "$snapshot" "$(cpu_snapshot)")
 grep -h '^result ' "$work"/{costs,rhythm,latency}.log > "$work/results"
 
+# The same rhythm and latencies beside processes that keep cores busy, as a build or a browser
+# would: one, then one per core. Their figures go under the names load<N>_...
+loads=(1)
+if [ "$(nproc)" -gt 1 ]; then loads+=("$(nproc)"); fi
+declare -A load_of
+for busy in "${loads[@]}"; do
+    start_busy "$busy"
+    snapshot=$(cpu_snapshot)
+    measure "rhythm$busy" "pass rhythm beside $busy busy processes, 10 s" \
+        "$build/bench/pass_rhythm"
+    measure "latency$busy" "key-to-pixel latency beside $busy busy processes" \
+        "$build/bench/latency_probe" "$build/dessin" 300 --keys-only
+    load_of[$busy]=$(other_percent "$snapshot" "$(cpu_snapshot)")
+    stop_busy
+    grep -h '^result ' "$work/rhythm$busy.log" "$work/latency$busy.log" |
+        sed "s/^result /result load${busy}_/" >> "$work/results"
+done
+
 # One row per figure: label, value, unit, and the target when there is one (<= limit).
-table=$(awk '
+table=$(awk -v cores="$(nproc)" '
     { value[$2] = $3 }
     function show(x, unit) {
         if (x == "" || x == "nan" || x == "-nan") return "n/a"
@@ -106,6 +148,25 @@ table=$(awk '
         met = x != "" && x != "nan" && x + 0 <= limit + 0
         if (limit != "") verdict = met ? "pass" : "**FAIL**"
         printf "| %s | %s | %s | %s |\n", label, show(x, unit), target, verdict
+    }
+    # The rows of a run beside busy processes, with the targets for that load.
+    function loaded(what, p, p50, p99, max, pass_p99, pass_max) {
+        row("Key to pixel, game, " what ": p50", p "game_latency_p50_ms", "ms", p50)
+        row("Key to pixel, game, " what ": p99", p "game_latency_p99_ms", "ms", p99)
+        row("Key to pixel, game, " what ": max", p "game_latency_max_ms", "ms", max)
+        row("Key to pixel, game, " what ": timeouts (of 300)", p "game_timeouts", "", 0)
+        row("Key to pixel, xterm, " what ": p50", p "xterm_latency_p50_ms", "ms")
+        row("Key to pixel, xterm, " what ": p99", p "xterm_latency_p99_ms", "ms")
+        row("Key to pixel, xterm, " what ": max", p "xterm_latency_max_ms", "ms")
+        row("Pass interval, " what ": p50", p "pass_interval_p50_ms", "ms")
+        row("Pass interval, " what ": p99", p "pass_interval_p99_ms", "ms", pass_p99)
+        row("Pass interval, " what ": max", p "pass_interval_max_ms", "ms", pass_max)
+        row("Interval between pictures taken, " what ": p99", p "picture_interval_p99_ms", "ms",
+            pass_p99)
+        row("Interval between pictures taken, " what ": max", p "picture_interval_max_ms", "ms",
+            pass_max)
+        row("Takes that found an operation drawing, " what, p "deferred_percent", "%")
+        row("Drawing loop passes, " what, p "drawing_loop_passes_per_s", "/s")
     }
     END {
         value["latency_p50_ratio"] = value["game_latency_p50_ms"] / value["xterm_latency_p50_ms"]
@@ -127,7 +188,12 @@ table=$(awk '
         row("Pass interval, drawing loop spinning: p50", "pass_interval_p50_ms", "ms")
         row("Pass interval: p99", "pass_interval_p99_ms", "ms", 11)
         row("Pass interval: max", "pass_interval_max_ms", "ms", 20)
+        row("Interval between pictures taken: p99", "picture_interval_p99_ms", "ms", 11)
+        row("Interval between pictures taken: max", "picture_interval_max_ms", "ms", 20)
+        row("Takes that found an operation drawing", "deferred_percent", "%")
         row("Drawing loop passes meanwhile", "drawing_loop_passes_per_s", "/s")
+        loaded("one busy process", "load1_", 6, 11.5, "", 11, 20)
+        if (cores > 1) loaded("one busy process per core", "load" cores "_", "", 15, 40, 12, 30)
         row("clear_screen ÷ memset of the picture", "clear_screen_over_memset", "x", 2)
         row("clear_screen", "clear_screen_ns", "us")
         row("memset of the 640 × 350 picture", "memset_picture_ns", "us")
@@ -162,8 +228,10 @@ cpu_model=$(grep -m 1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
     echo
     echo "Written by \`bash bench/run.sh\` on $(date -u '+%Y-%m-%d %H:%M UTC'): $(nproc) cores," \
         "$cpu_model, Linux $(uname -r), Xvfb 1024 × 768 × 24, release build."
-    echo "Other programs kept ${load_before} % of the cores busy just before the run, and" \
-        "${load_during} % during it."
+    echo "Other programs kept ${load_before} % of the cores busy just before the run," \
+        "${load_during} % during the measures without load, and" \
+        "$(for busy in "${loads[@]}"; do echo -n "${load_of[$busy]} % beside $busy busy, "; done |
+            sed 's/, $//') (the benchmark's own busy processes left out)."
     echo
     echo "$table"
     echo
@@ -171,7 +239,10 @@ cpu_model=$(grep -m 1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
     echo "shows the change, polled every 0.5 ms; the game's pencil, lowered, moves into a black"
     echo "cell, which turns grey or its colour; xterm (\`xterm -e cat\`) echoes a letter, erased"
     echo "with BackSpace before the next sample. 300 samples each, 30–80 ms apart at random, with"
-    echo "the game's drawing loop spinning throughout. CPU share from /proc over 5 s."
+    echo "the game's drawing loop spinning throughout. CPU share from /proc over 5 s. A pass that"
+    echo "finds an operation drawing takes nothing and asks again 1 ms later; the intervals between"
+    echo "pictures taken count those late takes. Under load, each busy process is a shell loop that"
+    echo "keeps one core busy, at the same priority as the game."
     echo
     echo "Why missed targets are missed, with figures and the fixes: \`bench/findings.md\`."
 } > bench/results.md

@@ -29,9 +29,9 @@ public:
 struct PictureChanges {
     DirtyRows rows;      // the pixel rows that changed since the previous pass
     int background = 0;  // the background colour the program prints with
-    // True when an operation of the program was drawing and did not end within a few
-    // microseconds (its thread preempted, most likely): nothing was taken, and the changes wait
-    // for the next call, which should come after catch_up_interval rather than a whole pass.
+    // True when an operation of the program was drawing and did not end within a millisecond
+    // (its thread kept off the processor by other programs): nothing was taken, and the changes
+    // wait for the next call, which should come after catch_up_interval rather than a whole pass.
     bool deferred = false;
 };
 
@@ -40,7 +40,7 @@ inline constexpr auto catch_up_interval = std::chrono::milliseconds(1);
 
 // Copies into `shown` the rows of the picture that changed since the previous call, so that
 // `shown` then holds the picture as one operation left it, or leaves `shown` as it was when an
-// operation is drawing. Never waits for the program beyond a few microseconds. For the backend's
+// operation is drawing. Never waits for the program beyond a millisecond. For the backend's
 // thread only.
 PictureChanges take_picture_changes(TextScreen::Picture& shown);
 

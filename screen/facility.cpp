@@ -10,10 +10,11 @@ namespace screen {
 
 namespace {
 
-// How long a pass tries to take the picture. An operation of the drawing loop takes well under a
-// microsecond, clearing the screen a few, scrolling it a few tens; one that takes longer has had
-// its thread preempted, and waiting for it would make the pass wait for the scheduler.
-constexpr auto pass_try_time = std::chrono::microseconds(50);
+// How long a pass tries to take the picture. An operation takes well under a microsecond in the
+// drawing loop, a few tens at most when it scrolls the screen; one that has not ended within a
+// millisecond has had its thread preempted by another program, and waiting for it would make the
+// pass wait for the scheduler.
+constexpr auto pass_try_time = std::chrono::milliseconds(1);
 
 BackendOpener backend_opener = open_platform_backend;
 ExitFunction exit_function = std::exit;

@@ -1,13 +1,14 @@
 // The exclusion between the program's screen operations and the backend's passes over the
 // picture. An operation waits its turn, which comes at once unless a pass is copying rows. A pass
-// never waits for an operation: it tries for a few microseconds and otherwise gives up, to come
-// back later. While a pass tries, no new operation starts, so it gets its turn as soon as the
-// operation in progress ends, however seldom the program is outside one.
+// never waits for an operation for long: it tries for a bounded time and otherwise gives up, to
+// come back later. While a pass tries, no new operation starts, so it gets its turn as soon as
+// the operation in progress ends, however seldom the program is outside one.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <thread>
 
 class PictureLock {
 public:
@@ -22,10 +23,14 @@ public:
     }
     void unlock() { release(held_by_operation); }
 
-    // For one pass at a time: takes the lock if it is free, or comes free within `budget`.
+    // For one pass at a time: takes the lock if it is free, or comes free within `budget`. It
+    // spins briefly, for an operation running on another core, then naps: the operation's thread
+    // may be the one this thread has preempted, and it can end its operation only while this
+    // thread sleeps. Meanwhile no new operation starts, so the pass finds the lock free when it
+    // wakes.
     bool try_lock_for_pass(std::chrono::nanoseconds budget) {
         state_.fetch_or(pass_wanted, std::memory_order_relaxed);
-        const auto give_up = std::chrono::steady_clock::now() + budget;
+        const auto started = std::chrono::steady_clock::now();
         for (;;) {
             for (int i = 0; i < spins_between_clock_reads; ++i) {
                 std::uint32_t state = state_.load(std::memory_order_relaxed);
@@ -37,10 +42,12 @@ public:
                 }
                 pause();
             }
-            if (std::chrono::steady_clock::now() >= give_up) {
+            const auto tried = std::chrono::steady_clock::now() - started;
+            if (tried >= budget) {
                 state_.fetch_and(~pass_wanted, std::memory_order_relaxed);
                 return false;
             }
+            if (tried >= pass_spin_time) std::this_thread::sleep_for(pass_nap);
         }
     }
     void unlock_pass() { release(held_by_pass); }
@@ -56,10 +63,12 @@ private:
 
     // A pass holds the lock for a copy of some rows (tens of microseconds at most), so a waiting
     // operation spins rather than sleeps: a core put to sleep takes tens of microseconds to wake
-    // on a virtual machine. It lets a pass that is trying go first, but not for longer than a pass
-    // tries, in case the pass's thread is preempted meanwhile.
+    // on a virtual machine. It lets a pass that is trying go first, for longer than the pass
+    // naps, but not for ever, in case the pass's thread is preempted meanwhile.
     static constexpr auto spin_time = std::chrono::microseconds(200);
-    static constexpr auto courtesy_time = std::chrono::microseconds(100);
+    static constexpr auto courtesy_time = std::chrono::microseconds(1000);
+    static constexpr auto pass_spin_time = std::chrono::microseconds(10);
+    static constexpr auto pass_nap = std::chrono::microseconds(50);
     static constexpr int spins_between_clock_reads = 64;
 
     static void pause() {
@@ -87,7 +96,7 @@ private:
             if (taken) break;
             const auto waited = std::chrono::steady_clock::now() - started;
             courteous = waited < courtesy_time;
-            if (waited >= spin_time) break;
+            if (!courteous && waited >= spin_time) break;
         }
         if (!taken) {
             // Whoever releases the lock after this count went up sees it and wakes this thread.

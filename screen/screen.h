@@ -1,6 +1,6 @@
 // The screen and keyboard operations the program calls. A 640 x 350, 16-colour picture of
 // 80 x 25 text cells, shown in a window (or the terminal when no window can be opened), and a
-// queue of keys fed by it. Every operation takes the facility's lock briefly; none blocks
+// queue of keys fed by it. The operations that draw take the facility's lock briefly; none blocks
 // except read_line, which waits for Enter.
 #pragma once
 
