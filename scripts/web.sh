@@ -21,13 +21,13 @@ while [ $# -gt 0 ]; do
     shift
 done
 
-# The font generator runs on this machine, from a native build.
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
-cmake --build build --parallel "$(nproc)" --target make_font
+# The font generator runs on this machine, from a native build of its own.
+cmake -S . -B build-web/native -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDESSIN_TESTS=OFF > /dev/null
+cmake --build build-web/native --parallel "$(nproc)" --target make_font
 # emcc's optimizer needs Debian's acorn, which a node not from Debian does not look for.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DDESSIN_WERROR=ON \
-    -DDESSIN_MAKE_FONT="$PWD/build/make_font" > /dev/null
+    -DDESSIN_MAKE_FONT="$PWD/build-web/native/make_font" > /dev/null 2>&1
 cmake --build build-web --parallel "$(nproc)"
 
 [ $serve -eq 1 ] || exit 0

@@ -73,6 +73,15 @@
         canvas.style.marginTop = full_screen ? `${full_screen_picture_top * scale}px` : "";
     }
 
+    // In full screen the browser would take Escape to leave it; the game keeps it where the
+    // browser lets a page lock keys (a long press of Escape still leaves).
+    function on_full_screen_change() {
+        lay_out();
+        if (document.fullscreenElement && navigator.keyboard && navigator.keyboard.lock) {
+            navigator.keyboard.lock(["Escape"]).catch(() => {});
+        }
+    }
+
     function toggle_full_screen() {
         if (document.fullscreenElement) {
             document.exitFullscreen().catch(() => {});
@@ -192,7 +201,7 @@
     window.addEventListener("focus", show_focus_hint);
     window.addEventListener("blur", show_focus_hint);
     window.addEventListener("resize", lay_out);
-    document.addEventListener("fullscreenchange", lay_out);
+    document.addEventListener("fullscreenchange", on_full_screen_change);
     document.addEventListener("visibilitychange", keep_awake);
     canvas.addEventListener("pointerdown", () => canvas.focus());
     // A page cannot refuse to close; while the game runs it asks the browser to confirm.
