@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
             for (int y = 0; y < cell_height; ++y) {
                 for (int x = 0; x < cell_width; ++x) {
                     const bool lit = (glyph[y] >> (7 - x) & 1) != 0;
-                    const auto at = (row * cell_height + y) * screen_width + column * cell_width + x;
+                    const auto at =
+                        (row * cell_height + y) * screen_width + column * cell_width + x;
                     picture[at] = lit ? 15 : 0;
                 }
             }
