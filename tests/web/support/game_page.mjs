@@ -68,11 +68,13 @@ export async function start_browser() {
     };
 }
 
-// The canvas as colour numbers, one byte a pixel, not_a_colour for any other colour.
+// The canvas as colour numbers, one byte a pixel, not_a_colour for any other colour; null while
+// the page has no canvas yet.
 async function read_picture(page) {
     const encoded = await page.evaluate((palette, not_a_colour) => {
         // Read through a copy made for reading, so that the page's own canvas stays as it is.
         const canvas = document.getElementById("picture");
+        if (!canvas) return null;
         const copy = document.createElement("canvas");
         copy.width = canvas.width;
         copy.height = canvas.height;
@@ -92,7 +94,7 @@ async function read_picture(page) {
         }
         return btoa(text);
     }, palette, not_a_colour);
-    return new Picture(Buffer.from(encoded, "base64"));
+    return encoded === null ? null : new Picture(Buffer.from(encoded, "base64"));
 }
 
 export class Picture {
@@ -186,9 +188,13 @@ export class GamePage {
     async wait_for(check, timeout_ms = key_timeout_ms) {
         const give_up = Date.now() + timeout_ms;
         for (;;) {
-            const picture = await this.picture();
-            if (check(picture)) return { picture, held: true };
-            if (Date.now() >= give_up) return { picture, held: false };
+            const picture = await this.picture().catch((error) => {
+                // The page loading itself again (see isolation_worker.js) ends a read.
+                if (/context was destroyed|navigation/i.test(error.message)) return null;
+                throw error;
+            });
+            if (picture && check(picture)) return { picture, held: true };
+            if (Date.now() >= give_up) return { picture: picture ?? (await this.picture()), held: false };
             await sleep(poll_interval_ms);
         }
     }
