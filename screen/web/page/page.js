@@ -24,6 +24,7 @@
     const canvas = document.getElementById("picture");
     const message = document.getElementById("message");
     const end = document.getElementById("end");
+    const pad = document.getElementById("pad");
     const context = canvas.getContext("2d", { alpha: false });
     const image = context.createImageData(width, height);
 
@@ -66,8 +67,9 @@
     function lay_out() {
         const full_screen = document.fullscreenElement !== null;
         const display_height = full_screen ? full_screen_height : height;
+        const room = window.innerHeight - (full_screen || pad.hidden ? 0 : pad.offsetHeight);
         const scale = Math.max(1, Math.floor(Math.min(window.innerWidth / width,
-            window.innerHeight / display_height)));
+            room / display_height)));
         canvas.style.width = `${width * scale}px`;
         stage.style.height = full_screen ? `${full_screen_height * scale}px` : "";
         canvas.style.marginTop = full_screen ? `${full_screen_picture_top * scale}px` : "";
@@ -128,19 +130,42 @@
             (event.getModifierState("AltGraph") ? modifier_alt_graph : 0);
     }
 
+    // Hands a key, named as KeyboardEvent.key names it, to the program; returns what the
+    // program made of it (key_taken, key_full_screen).
+    function send_key(key, modifiers) {
+        const characters = [...key];
+        const character = characters.length === 1 ? key.codePointAt(0) : 0;
+        return game.ccall("web_key", "number", ["string", "number", "number"],
+            [character === 0 ? key : "", character, modifiers]);
+    }
+
     function on_key(event) {
         if (!game || event.isComposing) return;
         wake_audio();
-        const characters = [...event.key];
-        const character = characters.length === 1 ? event.key.codePointAt(0) : 0;
-        const result = game.ccall("web_key", "number", ["string", "number", "number"],
-            [character === 0 ? event.key : "", character, modifiers_of(event)]);
+        const result = send_key(event.key, modifiers_of(event));
         if (result & key_taken) event.preventDefault();
         if (result & key_full_screen) toggle_full_screen();
     }
 
+    // The pad's buttons act as soon as they are touched, as a key does when pressed.
+    function on_pad(event) {
+        const button = event.target.closest("button[data-key]");
+        if (!button) return;
+        event.preventDefault();
+        wake_audio();
+        if (game) send_key(button.dataset.key, 0);
+    }
+
+    // A touch screen gets the pad; it may have no keyboard at all.
+    function offer_pad(event) {
+        if (!pad.hidden || (event && event.pointerType !== "touch")) return;
+        pad.hidden = false;
+        show_focus_hint();
+        lay_out();
+    }
+
     function show_focus_hint() {
-        if (game) say(document.hasFocus() ? "" : texts.click);
+        if (game) say(document.hasFocus() || !pad.hidden ? "" : texts.click);
     }
 
     function started() {
@@ -158,6 +183,7 @@
         let_sleep();
         if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
         stage.hidden = true;
+        pad.hidden = true;
         say("");
         end.hidden = false;
         document.getElementById("again").focus();
@@ -198,6 +224,9 @@
 
     window.addEventListener("keydown", on_key);
     window.addEventListener("pointerdown", wake_audio);
+    window.addEventListener("pointerdown", offer_pad);
+    pad.addEventListener("pointerdown", on_pad);
+    pad.addEventListener("click", (event) => event.preventDefault());
     window.addEventListener("focus", show_focus_hint);
     window.addEventListener("blur", show_focus_hint);
     window.addEventListener("resize", lay_out);
@@ -212,6 +241,7 @@
     });
     document.getElementById("again").addEventListener("click", () => window.location.reload());
 
+    if (window.matchMedia("(pointer: coarse)").matches) offer_pad(null);
     lay_out();
     canvas.focus();
     say(texts.loading);
