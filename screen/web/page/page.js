@@ -10,6 +10,9 @@
     const full_screen_height = 480;
     const full_screen_picture_top = 65;
     const pass_interval_ms = 10;
+    // The program acts on a key within microseconds of getting it: one more pass this soon after
+    // shows its effect without waiting for the next regular pass.
+    const pass_after_key_ms = 1;
     const beep_freq_hz = 1000;
     const beep_duration_s = 0.25;
     const beep_volume = 0.15;
@@ -60,6 +63,12 @@
             context.putImageData(image, 0, 0, 0, first, width, last - first);
         }
         for (let beeps = game._web_take_beeps(); beeps > 0; --beeps) beep();
+    }
+
+    function pass_soon() {
+        setTimeout(() => {
+            if (game) pass();
+        }, pass_after_key_ms);
     }
 
     // Whole factors only, so that every pixel of the picture stays a square of screen pixels. In
@@ -143,6 +152,7 @@
         if (!game || event.isComposing) return;
         wake_audio();
         const result = send_key(event.key, modifiers_of(event));
+        if (result & key_taken) pass_soon();
         if (result & key_taken) event.preventDefault();
         if (result & key_full_screen) toggle_full_screen();
     }
@@ -153,7 +163,7 @@
         if (!button) return;
         event.preventDefault();
         wake_audio();
-        if (game) send_key(button.dataset.key, 0);
+        if (game && send_key(button.dataset.key, 0) & key_taken) pass_soon();
     }
 
     // A touch screen gets the pad; it may have no keyboard at all.
