@@ -26,8 +26,9 @@ cmake -S . -B build-web/native -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDESSIN_TESTS=
 cmake --build build-web/native --parallel "$(nproc)" --target make_font
 # emcc's optimizer needs Debian's acorn, which a node not from Debian does not look for.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
-emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DDESSIN_WERROR=ON \
-    -DDESSIN_MAKE_FONT="$PWD/build-web/native/make_font" > /dev/null 2>&1
+toolchain=$(em-config EMSCRIPTEN_ROOT)/cmake/Modules/Platform/Emscripten.cmake
+cmake -S . -B build-web -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DDESSIN_WERROR=ON -DDESSIN_MAKE_FONT="$PWD/build-web/native/make_font" > /dev/null
 cmake --build build-web --parallel "$(nproc)"
 
 [ $serve -eq 1 ] || exit 0
