@@ -32,16 +32,14 @@
     const image = context.createImageData(width, height);
 
     let game = null;  // the program's module, once it runs
-    let passes = 0;
     let audio = null;
     let wake_lock = null;
 
     const texts = {
         loading: "Chargement du jeu…",
         click: "Cliquez ou touchez l'image pour jouer avec le clavier.",
-        no_isolation: "Ce navigateur ne peut pas lancer le jeu depuis cette adresse : " +
-            "le serveur doit envoyer les en-têtes d'isolation décrits dans le README, " +
-            "ou la page doit être ouverte en https.",
+        no_isolation: "Le jeu ne peut pas démarrer depuis cette adresse : la page doit être " +
+            "ouverte en https, ou servie avec les en-têtes d'isolation de l'origine.",
         failed: "Le jeu n'a pas pu démarrer dans ce navigateur.",
     };
 
@@ -152,8 +150,10 @@
         if (!game || event.isComposing) return;
         wake_audio();
         const result = send_key(event.key, modifiers_of(event));
-        if (result & key_taken) pass_soon();
-        if (result & key_taken) event.preventDefault();
+        if (result & key_taken) {
+            event.preventDefault();
+            pass_soon();
+        }
         if (result & key_full_screen) toggle_full_screen();
     }
 
