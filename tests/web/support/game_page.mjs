@@ -57,6 +57,8 @@ export async function start_browser() {
         args: [
             "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking",
             "--disable-component-update", "--disable-sync", `--user-data-dir=${profile}`,
+            // A container's /dev/shm is often too small for the renderer's shared memory.
+            "--disable-dev-shm-usage",
         ],
     });
     return {
