@@ -14,8 +14,8 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${dessin_site_dir})
 set(dessin_web_exports _main _web_pass _web_pixels _web_take_beeps _web_key)
 list(JOIN dessin_web_exports "," dessin_web_exports)
 # main runs on a worker, so that its drawing loop may spin; exit() there ends the page's
-# runtime, which tells the page. The picture and the key queue are made once, so the memory
-# never has to grow.
+# runtime, which tells the page. The memory has a fixed size: grown under threads, it would
+# leave the page's views of it stale, and the game needs a few megabytes only.
 target_link_options(dessin_screen INTERFACE
     -pthread
     -sPROXY_TO_PTHREAD
