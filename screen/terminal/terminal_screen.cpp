@@ -24,6 +24,7 @@
 #include "screen/terminal_cells.h"
 #include "screen/terminal_keys.h"
 #include "screen/terminal_painter.h"
+#include "screen/terminal_view.h"
 
 namespace screen {
 
@@ -199,13 +200,16 @@ private:
     }
 
     // Shows what changed in the picture since the last pass: the changed rows are copied first,
-    // then the cells are recognised and written from the copy.
+    // then the cells are recognised and written from the copy. The terminal's size is asked on
+    // every pass, so a resized terminal is drawn again at once; one smaller than the picture
+    // shows the part around where the program last worked.
     void present() {
         const PictureChanges changes = take_picture_changes(copied_);
         reader_.update(copied_, changes.rows, changes.background);
         const auto [rows, columns] = terminal_size();
+        view_ = follow_focus(view_, rows, columns, changes.focus);
         output_.clear();
-        painter_.paint(reader_.cells(), rows, columns, output_);
+        painter_.paint(reader_.cells(), view_, output_);
         if (beep_asked_.exchange(false, std::memory_order_relaxed)) output_ += '\a';
         if (!output_.empty()) write_all(output_);
     }
@@ -256,6 +260,7 @@ private:
     // Owned by the terminal thread.
     TextScreen::Picture copied_{};
     CellReader reader_;
+    TerminalView view_;
     TerminalPainter painter_;
     TerminalKeyParser parser_;
     std::vector<std::string> keys_;
