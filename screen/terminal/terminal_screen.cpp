@@ -46,7 +46,9 @@ constexpr std::array<int, 4> restoring_signals{SIGINT, SIGTERM, SIGHUP, SIGQUIT}
 // they are in: the key parser reads both modes.
 constexpr std::string_view take_sequence = "\x1b[?1049h\x1b[?25l";
 // Default colours, the cursor shown, and back to the main screen with its cursor where it was.
-constexpr std::string_view give_back_sequence = "\x1b[0m\x1b[?25h\x1b[?1049l";
+// The alternate screen is cleared first: tmux, resized while the game ran, otherwise moves the
+// main screen's lines down by the rows it grew when its alternate screen held coloured cells.
+constexpr std::string_view give_back_sequence = "\x1b[0m\x1b[2J\x1b[?25h\x1b[?1049l";
 
 // What giving the terminal back needs, shared with the signal and exit handlers. `saved` is
 // written before `taken` is set and not changed while it is.
