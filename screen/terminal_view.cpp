@@ -1,6 +1,7 @@
 #include "screen/terminal_view.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -33,8 +34,11 @@ TerminalView follow_focus(const TerminalView& previous, int terminal_rows, int t
     view.terminal_columns = terminal_columns;
     view.rows = std::clamp(terminal_rows, 1, text_rows);
     view.columns = std::clamp(terminal_columns, 1, text_columns);
-    view.top = follow_along(previous.top, view.rows, text_rows, focus.row);
-    view.left = follow_along(previous.left, view.columns, text_columns, focus.column);
+    view.focus = focus;
+    const bool step = std::abs(focus.row - previous.focus.row) <= 1 &&
+                      std::abs(focus.column - previous.focus.column) <= 1;
+    view.top = follow_along(step ? previous.top : 1, view.rows, text_rows, focus.row);
+    view.left = follow_along(step ? previous.left : 1, view.columns, text_columns, focus.column);
     return view;
 }
 

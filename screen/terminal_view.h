@@ -9,7 +9,7 @@
 #include "screen/text_screen.h"
 
 // A terminal of this size shows the picture's rows top to top + rows - 1 on its first lines and
-// columns left to left + columns - 1 in its first columns.
+// columns left to left + columns - 1 in its first columns, placed for the focus.
 struct TerminalView {
     int terminal_rows = text_rows;
     int terminal_columns = text_columns;
@@ -17,13 +17,18 @@ struct TerminalView {
     int left = 1;
     int rows = text_rows;
     int columns = text_columns;
+    CellPosition focus;
     friend bool operator==(const TerminalView&, const TerminalView&) = default;
 };
 
 // The view of a terminal of this size that keeps `focus` and the cells around it in sight
-// (the focus alone where the terminal has fewer than three rows or columns), moved from
-// `previous` by as few whole rows and columns as that takes: not at all while they are in
-// sight. A terminal of 80 x 25 or more shows the whole picture.
+// (the focus alone where the terminal has fewer than three rows or columns). When the focus
+// stays or steps to a cell next to the previous view's, the view moves from the previous one by
+// as few whole rows and columns as that takes, not at all while they are in sight, as a pager
+// does. When it goes further (a new screen of text, a jump in an entry), the view is placed as
+// for a fresh page: as near the top left as shows them. So what a text screen shows does not
+// depend on which moments of its printing were seen. A terminal of 80 x 25 or more shows the
+// whole picture.
 TerminalView follow_focus(const TerminalView& previous, int terminal_rows, int terminal_columns,
                           CellPosition focus);
 
