@@ -166,3 +166,24 @@ test("Escape in full screen ends the game and leaves the full screen", async () 
         { timeout: key_timeout_ms });
     await wait_for_full_screen(game.page, false);
 });
+
+test("without the keyboard the page asks for a click on the picture, and plays after it", async () => {
+    game = await GamePage.open(chromium.browser, server.address);
+    await game.wait_for((p) => p.equals(expected_screen("notice")), screen_timeout_ms);
+    // Headless Chromium tells every page that it has the focus unless told otherwise.
+    const session = await game.page.target().createCDPSession();
+    await session.send("Emulation.setFocusEmulationEnabled", { enabled: false });
+    const other = await chromium.browser.newPage();
+    await other.bringToFront();
+    const message = () => game.page.evaluate(() => document.getElementById("message").textContent);
+    await game.page.waitForFunction(() => !document.hasFocus(), { timeout: key_timeout_ms });
+    assert.equal(await message(), "Cliquez ou touchez l'image pour jouer avec le clavier.");
+    await game.page.bringToFront();
+    await game.page.click("#picture");
+    await game.page.waitForFunction(() => document.hasFocus(), { timeout: key_timeout_ms });
+    assert.equal(await message(), "");
+    await game.press("Enter");
+    assert.ok((await game.wait_for((p) => p.equals(expected_screen("instructions")))).held);
+    await session.detach();
+    await other.close();
+});
