@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
 # Measures the game's speed: installs what is missing, builds in release mode in build-bench,
 # runs the operation costs, the pass rhythm and the key-to-pixel latency (beside xterm's) in a
-# private Xvfb server, then the pass rhythm and the latencies again beside one busy process and
-# beside one busy process per core, prints one table and writes it with the machine's details to
-# bench/results.md.
+# private Xvfb server, then the key-to-pixel latency of the page in headless Chromium, then the
+# pass rhythm and the window's latencies again beside one busy process and beside one busy
+# process per core; prints one table and writes it with the machine's details to bench/results.md.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
 dessin_install_missing "${dessin_packages[@]}" libbenchmark-dev libx11-dev libxtst-dev xvfb xauth \
-    xterm
+    xterm "${dessin_web_test_packages[@]}"
+dessin_install_node
 
 build=build-bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DDESSIN_BENCH=ON -DDESSIN_TESTS=OFF > /dev/null
 cmake --build "$build" --parallel "$(nproc)" \
     --target dessin operation_costs pass_rhythm latency_probe > /dev/null
+# The page, and the tools that drive it.
+bash scripts/web.sh --build > /dev/null
+(cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 
 work=$(mktemp -d)
 xvfb_pid=
@@ -108,8 +112,9 @@ measure costs "operation costs" "$build/bench/operation_costs"
 measure rhythm "pass rhythm, 10 s" "$build/bench/pass_rhythm"
 measure latency "key-to-pixel latency, game then xterm" "$build/bench/latency_probe" \
     "$build/dessin" 300
+measure web_latency "key-to-pixel latency in the page" node bench/web_latency.mjs 300
 load_during=$(other_percent "$snapshot" "$(cpu_snapshot)")
-grep -h '^result ' "$work"/{costs,rhythm,latency}.log > "$work/results"
+grep -h '^result ' "$work"/{costs,rhythm,latency,web_latency}.log > "$work/results"
 
 # The same rhythm and latencies beside processes that keep cores busy, as a build or a browser
 # would: one, then one per core. Their figures go under the names load<N>_...
@@ -178,6 +183,11 @@ table=$(awk -v cores="$(nproc)" '
         row("Key to pixel, game: p99", "game_latency_p99_ms", "ms", 11)
         row("Key to pixel, game: max", "game_latency_max_ms", "ms")
         row("Key to pixel, game: timeouts (of 300)", "game_timeouts", "", 0)
+        row("Key to pixel, page in Chromium: p50", "web_latency_p50_ms", "ms", 6)
+        row("Key to pixel, page in Chromium: p90", "web_latency_p90_ms", "ms")
+        row("Key to pixel, page in Chromium: p99", "web_latency_p99_ms", "ms", 11)
+        row("Key to pixel, page in Chromium: max", "web_latency_max_ms", "ms")
+        row("Key to pixel, page in Chromium: timeouts (of 300)", "web_timeouts", "", 0)
         row("Key to pixel, xterm: p50", "xterm_latency_p50_ms", "ms")
         row("Key to pixel, xterm: p90", "xterm_latency_p90_ms", "ms")
         row("Key to pixel, xterm: p99", "xterm_latency_p99_ms", "ms")
@@ -243,6 +253,10 @@ cpu_model=$(grep -m 1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
     echo "finds an operation drawing takes nothing and asks again 1 ms later; the intervals between"
     echo "pictures taken count those late takes. Under load, each busy process is a shell loop that"
     echo "keeps one core busy, at the same priority as the game."
+    echo
+    echo "Key to pixel in the page: measured inside headless Chromium, from the keydown event's"
+    echo "own time stamp to the end of the first canvas write whose image shows the pencil's new"
+    echo "cell lit; the same moves, gaps and samples as for the window."
     echo
     echo "Why missed targets are missed, with figures and the fixes: \`bench/findings.md\`."
 } > bench/results.md

@@ -29,6 +29,7 @@ public:
 struct PictureChanges {
     DirtyRows rows;      // the pixel rows that changed since the previous pass
     int background = 0;  // the background colour the program prints with
+    CellPosition focus;  // where the program last worked: for a backend that shows only a part
     // True when an operation of the program was drawing and did not end within a millisecond
     // (its thread kept off the processor by other programs): nothing was taken, and the changes
     // wait for the next call, which should come after catch_up_interval rather than a whole pass.

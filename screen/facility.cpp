@@ -66,6 +66,7 @@ PictureChanges take_picture_changes(TextScreen::Picture& shown) {
     if (f.lock.try_lock_for_pass(pass_try_time)) {
         changes.rows = f.text.take_dirty_into(shown);
         changes.background = f.text.background();
+        changes.focus = f.text.focus();
         f.lock.unlock_pass();
     } else {
         changes.deferred = true;
