@@ -1,14 +1,30 @@
-// The one place that knows every backend of this platform and which one to try first.
+// The one place that knows every backend of each platform and which one to try first.
 #include "screen/backend.h"
+
+#ifdef _WIN32
+#include "screen/win32/win32_window.h"
+#else
 #include "screen/sdl/sdl_window.h"
 #include "screen/terminal/terminal_screen.h"
+#endif
 
 namespace screen {
+
+#ifdef _WIN32
+
+// The window where the desktop can show it.
+std::unique_ptr<Backend> open_platform_backend() {
+    return open_win32_window();
+}
+
+#else
 
 // The window when a display takes it, else the terminal the game was started from.
 std::unique_ptr<Backend> open_platform_backend() {
     if (auto window = open_sdl_window()) return window;
     return open_terminal_screen();
 }
+
+#endif
 
 }  // namespace screen

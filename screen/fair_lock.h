@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdint>
 
+#include "screen/address_wait.h"
+
 class FairLock {
 public:
     void lock() {
@@ -17,12 +19,12 @@ public:
         }
         for (std::uint32_t serving = serving_.load(std::memory_order_acquire); serving != ticket;
              serving = serving_.load(std::memory_order_acquire)) {
-            serving_.wait(serving, std::memory_order_acquire);
+            wait_for_change(serving_, serving);
         }
     }
     void unlock() {
         serving_.fetch_add(1, std::memory_order_release);
-        serving_.notify_all();
+        wake_all_waiters(serving_);
     }
 
     // For the lock's holder: whether another thread waits for its turn.

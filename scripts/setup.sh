@@ -15,6 +15,11 @@ dessin_package_packages=(
 dessin_fuzz_packages=(
     clang libclang-rt-14-dev
 )
+# Building for Windows (windows.sh): the MinGW-w64 cross compiler, GoogleTest's sources, NSIS and
+# zip for the installer and the zip, and Wine to run the Windows build's tests.
+dessin_windows_packages=(
+    g++-mingw-w64-x86-64-posix googletest nsis zip wine64
+)
 dessin_test_packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     libxtst-dev xvfb xauth openbox tmux
