@@ -1,7 +1,8 @@
 #include "screen/win32/win32_window.h"
 
-#include <mmsystem.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <mmsystem.h>
 
 #include <atomic>
 #include <chrono>
@@ -200,8 +201,11 @@ private:
         SystemParametersInfoW(SPI_GETWORKAREA, 0, &work_area, 0);
         const int width = frame.right - frame.left;
         const int height = frame.bottom - frame.top;
-        const int x = work_area.left + (work_area.right - work_area.left - width) / 2;
-        const int y = work_area.top + (work_area.bottom - work_area.top - height) / 2;
+        // The picture itself stands in the middle of the desktop's free area, as on Linux.
+        const int x =
+            work_area.left + (work_area.right - work_area.left - screen_width) / 2 + frame.left;
+        const int y =
+            work_area.top + (work_area.bottom - work_area.top - screen_height) / 2 + frame.top;
         window_ = CreateWindowExW(0, window_class, window_title().c_str(), window_style, x, y,
                                   width, height, nullptr, nullptr, instance_, this);
         if (!window_) return false;

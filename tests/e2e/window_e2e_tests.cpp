@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/game_launch.h"
 #include "tests/e2e/x11_session.h"
 
 namespace {
@@ -115,9 +116,10 @@ std::string describe(const std::optional<Picture>& picture, std::initializer_lis
 class GameWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        session_.start_program(DESSIN_BINARY);
+        e2e::start_game(session_, e2e::game_program());
         window_ = session_.find_window("dessin");
         ASSERT_NE(window_, 0u) << "no window titled \"dessin\" within the time allowed";
+        e2e::give_focus(session_, window_);
         ASSERT_TRUE(e2e::wait_until([this] { return session_.focused_window() == window_; },
                                     e2e::screen_timeout))
             << "the window never got the keyboard focus";
@@ -198,14 +200,15 @@ TEST(GameWindowTitle, IsTheProgramFileNameWithoutDirectoryAndExtension) {
     };
     const Case cases[] = {{"", "dessin"}, {"croquis.v2", "croquis"}};
     for (const Case& c : cases) {
-        SCOPED_TRACE("program file " + (c.copied_as.empty() ? DESSIN_BINARY : c.copied_as));
+        SCOPED_TRACE("program file " +
+                     (c.copied_as.empty() ? e2e::game_program().string() : c.copied_as));
         e2e::X11Session session;
-        std::filesystem::path program = DESSIN_BINARY;
+        std::filesystem::path program = e2e::game_program();
         if (!c.copied_as.empty()) {
             program = session.work_directory() / c.copied_as;
-            std::filesystem::copy_file(DESSIN_BINARY, program);
+            std::filesystem::copy_file(e2e::game_program(), program);
         }
-        session.start_program(program);
+        e2e::start_game(session, program);
         std::vector<e2e::WindowId> windows;
         ASSERT_TRUE(e2e::wait_until([&] { return !(windows = session.titled_windows()).empty(); },
                                     e2e::window_timeout))
