@@ -4,7 +4,10 @@ target_sources(dessin_screen_model PRIVATE screen/win32/address_wait.cpp)
 target_link_libraries(dessin_screen_model PUBLIC synchronization)
 target_sources(dessin_screen PRIVATE
     screen/win32/win32_window.cpp
-    screen/win32/win32_keys.cpp)
+    screen/win32/win32_keys.cpp
+    screen/win32/beeper.cpp
+    screen/console/console_screen.cpp
+    screen/console/console_cells.cpp)
 target_compile_definitions(dessin_screen_model PUBLIC
     UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
 target_link_libraries(dessin_screen PRIVATE user32 gdi32 winmm)

@@ -2,6 +2,7 @@
 #include "screen/backend.h"
 
 #ifdef _WIN32
+#include "screen/console/console_screen.h"
 #include "screen/win32/win32_window.h"
 #else
 #include "screen/sdl/sdl_window.h"
@@ -12,9 +13,10 @@ namespace screen {
 
 #ifdef _WIN32
 
-// The window where the desktop can show it.
+// The window where the desktop can show it, else the console the game was started from.
 std::unique_ptr<Backend> open_platform_backend() {
-    return open_win32_window();
+    if (auto window = open_win32_window()) return window;
+    return open_console_screen();
 }
 
 #else

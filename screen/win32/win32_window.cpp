@@ -12,11 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include "screen/address_wait.h"
 #include "screen/key_string.h"
 #include "screen/palette.h"
 #include "screen/picture_placement.h"
 #include "screen/pixel_colours.h"
+#include "screen/win32/beeper.h"
 #include "screen/win32/win32_keys.h"
 
 namespace screen {
@@ -26,10 +26,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr auto pass_interval = std::chrono::milliseconds(10);
-constexpr DWORD beep_freq_hz = 1000;
-constexpr DWORD beep_duration_ms = 250;
-// Beeps asked for faster than they sound wait their turn, up to this many of them.
-constexpr std::uint32_t max_queued_beeps = 4;
 
 constexpr DWORD window_style =
     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
@@ -95,40 +91,6 @@ PixelColours dib_colours() {
     }
     return colours;
 }
-
-// Sounds the beeps on a thread of its own: Beep() returns only when the tone has ended.
-class Beeper {
-public:
-    ~Beeper() { stop(); }
-    void ask() {
-        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
-        if (asked_.load(std::memory_order_relaxed) < max_queued_beeps) {
-            asked_.fetch_add(1, std::memory_order_release);
-            wake_all_waiters(asked_);
-        }
-    }
-    void stop() {
-        if (!thread_.joinable()) return;
-        stopping_.store(true, std::memory_order_release);
-        asked_.fetch_add(1, std::memory_order_release);
-        wake_all_waiters(asked_);
-        thread_.join();
-    }
-
-private:
-    void run() {
-        for (;;) {
-            while (asked_.load(std::memory_order_acquire) == 0) wait_for_change(asked_, 0);
-            if (stopping_.load(std::memory_order_acquire)) return;
-            Beep(beep_freq_hz, beep_duration_ms);
-            asked_.fetch_sub(1, std::memory_order_acq_rel);
-        }
-    }
-
-    std::atomic<std::uint32_t> asked_{0};
-    std::atomic<bool> stopping_{false};
-    std::thread thread_;
-};
 
 class Win32Window final : public Backend {
 public:

@@ -8,8 +8,9 @@ const std::filesystem::path& game_program() {
     return program;
 }
 
-void start_game(X11Session& session, const std::filesystem::path& program) {
-    session.start_program(program);
+void start_game(X11Session& session, const std::filesystem::path& program,
+                const std::vector<std::string>& extra_environment) {
+    session.start_program(program, extra_environment);
 }
 
 void give_focus(X11Session&, WindowId) {}

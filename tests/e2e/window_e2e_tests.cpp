@@ -310,6 +310,46 @@ TEST_F(GameWindow, DeleteErasesTheBoardButKeepsThePencil) {
     })) << describe(session_.grab(window_), {start, next});
 }
 
+// Keys the board has no use for: Ctrl and Alt with the arrows and Delete, which have codes of
+// their own, keys with other codes, and characters that are no colour.
+TEST_F(GameWindow, OtherKeysChangeNothing) {
+    struct Case {
+        const char* name;
+        KeySymbol key;
+        std::initializer_list<KeySymbol> held;
+    };
+    const Case cases[] = {
+        {"Ctrl+Right", XK_Right, {XK_Control_L}},
+        {"Alt+Right", XK_Right, {XK_Alt_L}},
+        {"Ctrl+Up", XK_Up, {XK_Control_L}},
+        {"Alt+Down", XK_Down, {XK_Alt_L}},
+        {"Ctrl+Delete", XK_Delete, {XK_Control_L}},
+        {"Alt+Delete", XK_Delete, {XK_Alt_L}},
+        {"Home", XK_Home, {}},
+        {"End", XK_End, {}},
+        {"Page Down", XK_Next, {}},
+        {"Insert", XK_Insert, {}},
+        {"F1", XK_F1, {}},
+        {"F10", XK_F10, {}},
+        {"F12", XK_F12, {}},
+        {"Enter", XK_Return, {}},
+        {"Tab", XK_Tab, {}},
+        {"Backspace", XK_BackSpace, {}},
+        {"x", XK_x, {}},
+        {"5", XK_5, {}},
+        {"Ctrl+R", XK_r, {XK_Control_L}},
+        {"Alt+R", XK_r, {XK_Alt_L}},
+    };
+    const Cell start{start_row, start_column};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        session_.press_key(c.key, c.held);
+        expect_unchanged({}, start, white);
+    }
+    // The program still listens, and F10 or Alt left no menu waiting for the next key.
+    move_painting(XK_Right, start, {start_row, start_column + 1}, white);
+}
+
 TEST_F(GameWindow, CloseRequestsLeaveTheWindowOpenAndWorking) {
     struct Case {
         std::string name;

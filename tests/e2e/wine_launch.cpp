@@ -9,10 +9,13 @@ const std::filesystem::path& game_program() {
     return program;
 }
 
-void start_game(X11Session& session, const std::filesystem::path& program) {
+void start_game(X11Session& session, const std::filesystem::path& program,
+                const std::vector<std::string>& extra_environment) {
     restart_wine_server();
+    std::vector<std::string> environment = wine_environment();
+    environment.insert(environment.end(), extra_environment.begin(), extra_environment.end());
     session.start_command({wine_program().string(), std::filesystem::absolute(program).string()},
-                          wine_environment());
+                          environment);
 }
 
 void give_focus(X11Session& session, WindowId window) {
