@@ -13,6 +13,7 @@
 
 #include "screen/console/console_cells.h"
 #include "screen/palette.h"
+#include "screen/pass_rhythm.h"
 #include "screen/terminal_cells.h"
 #include "screen/win32/beeper.h"
 #include "screen/win32/win32_keys.h"
@@ -23,7 +24,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr auto pass_interval = std::chrono::milliseconds(10);
 constexpr DWORD records_per_read = 64;
 // Keys only: no line editing or echo, no mouse or window events, and no quick edit, whose
 // selection would stop the game's output. Ctrl+C and Ctrl+Break still reach the handler.
@@ -150,17 +150,9 @@ private:
     }
 
     void run() {
-        auto next_pass = Clock::now();
-        while (!stop_.load(std::memory_order_acquire)) {
-            const auto now = Clock::now();
-            if (now >= next_pass) {
-                present();
-                next_pass += pass_interval;
-                if (next_pass <= now) next_pass = now + pass_interval;
-            } else {
-                read_keys_until(next_pass);
-            }
-        }
+        run_passes(
+            stop_, [this] { present(); },
+            [this](Clock::time_point next_pass) { read_keys_until(next_pass); });
     }
 
     // Writes the cells that changed since the last pass, row by changed row.

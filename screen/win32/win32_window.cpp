@@ -14,6 +14,7 @@
 
 #include "screen/key_string.h"
 #include "screen/palette.h"
+#include "screen/pass_rhythm.h"
 #include "screen/picture_placement.h"
 #include "screen/pixel_colours.h"
 #include "screen/win32/beeper.h"
@@ -24,8 +25,6 @@ namespace screen {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-constexpr auto pass_interval = std::chrono::milliseconds(10);
 
 constexpr DWORD window_style =
     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
@@ -127,17 +126,9 @@ private:
             return;
         }
         opened.set_value(true);
-        auto next_pass = Clock::now();
-        while (!stop_.load(std::memory_order_acquire)) {
-            const auto now = Clock::now();
-            if (now >= next_pass) {
-                pass();
-                next_pass += pass_interval;
-                if (next_pass <= now) next_pass = now + pass_interval;
-            } else {
-                handle_messages_until(next_pass);
-            }
-        }
+        run_passes(
+            stop_, [this] { pass(); },
+            [this](Clock::time_point next_pass) { handle_messages_until(next_pass); });
         close_window();
     }
 
