@@ -2,10 +2,13 @@
 # Measures the game's speed: installs what is missing, builds in release mode in build-bench,
 # runs the operation costs, the pass rhythm and the key-to-pixel latency (beside xterm's) in a
 # private Xvfb server, prints one table and writes it with the machine's details to
-# bench/results.md.
+# bench/results.md. With --windows, measures the key-to-pixel latency of the Windows build
+# (scripts/windows.sh) under Wine instead, beside xterm's, and writes bench/results-windows.md.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
+windows=false
+[ "${1:-}" = --windows ] && windows=true
 dessin_install_missing "${dessin_packages[@]}" libbenchmark-dev libx11-dev libxtst-dev xvfb xauth \
     xterm
 
@@ -15,6 +18,21 @@ cmake --build "$build" --parallel "$(nproc)" \
     --target dessin operation_costs pass_rhythm latency_probe > /dev/null
 
 work=$(mktemp -d)
+game="$build/dessin"
+results=bench/results.md
+command="bash bench/run.sh"
+if $windows; then
+    bash scripts/windows.sh > /dev/null
+    # The probe starts the game by a program named after its window's title.
+    export WINEPREFIX="$PWD/build-windows/wine" WINEDEBUG=-all
+    /usr/lib/wine/wine64 wineboot -i > /dev/null 2>&1
+    /usr/lib/wine/wineserver -k 2> /dev/null || true
+    game="$work/dessin"
+    printf '#!/bin/sh\nexec /usr/lib/wine/wine64 %q\n' "$PWD/build-windows/dessin.exe" > "$game"
+    chmod +x "$game"
+    results=bench/results-windows.md
+    command="bash bench/run.sh --windows"
+fi
 xvfb_pid=
 cleanup() {
     if [ -n "$xvfb_pid" ]; then
@@ -80,12 +98,13 @@ measure() {
     fi
 }
 snapshot=$(cpu_snapshot)
-measure costs "operation costs" "$build/bench/operation_costs"
-measure rhythm "pass rhythm, 10 s" "$build/bench/pass_rhythm"
-measure latency "key-to-pixel latency, game then xterm" "$build/bench/latency_probe" \
-    "$build/dessin" 300
+if ! $windows; then
+    measure costs "operation costs" "$build/bench/operation_costs"
+    measure rhythm "pass rhythm, 10 s" "$build/bench/pass_rhythm"
+fi
+measure latency "key-to-pixel latency, game then xterm" "$build/bench/latency_probe" "$game" 300
 load_during=$(other_percent "$snapshot" "$(cpu_snapshot)")
-grep -h '^result ' "$work"/{costs,rhythm,latency}.log > "$work/results"
+cat "$work"/*.log | grep -h '^result ' > "$work/results"
 
 # One row per figure: label, value, unit, and the target when there is one (<= limit).
 table=$(awk '
@@ -160,8 +179,12 @@ cpu_model=$(grep -m 1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
 {
     echo "# Measured speed"
     echo
-    echo "Written by \`bash bench/run.sh\` on $(date -u '+%Y-%m-%d %H:%M UTC'): $(nproc) cores," \
-        "$cpu_model, Linux $(uname -r), Xvfb 1024 × 768 × 24, release build."
+    echo "Written by \`$command\` on $(date -u '+%Y-%m-%d %H:%M UTC'):" \
+        "$(nproc) cores, $cpu_model, Linux $(uname -r), Xvfb 1024 × 768 × 24, release build."
+    if $windows; then
+        echo "The game is the Windows build under Wine $(/usr/lib/wine/wine64 --version):" \
+            "only its key-to-pixel latency and CPU share are measured."
+    fi
     echo "Other programs kept ${load_before} % of the cores busy just before the run, and" \
         "${load_during} % during it."
     echo
@@ -174,5 +197,5 @@ cpu_model=$(grep -m 1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
     echo "the game's drawing loop spinning throughout. CPU share from /proc over 5 s."
     echo
     echo "Why missed targets are missed, with figures and the fixes: \`bench/findings.md\`."
-} > bench/results.md
-cat bench/results.md
+} > "$results"
+cat "$results"
