@@ -1,38 +1,24 @@
 #!/usr/bin/env bash
 # Measures the game's speed: installs what is missing, builds in release mode in build-bench,
 # runs the operation costs, the pass rhythm and the key-to-pixel latency (beside xterm's) in a
-# private Xvfb server, prints one table and writes it with the machine's details to
-# bench/results.md. With --windows, measures the key-to-pixel latency of the Windows build
-# (scripts/windows.sh) under Wine instead, beside xterm's, and writes bench/results-windows.md.
+# private Xvfb server, then the key-to-pixel latency of the page in headless Chromium, prints one
+# table and writes it with the machine's details to bench/results.md.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
-windows=false
-[ "${1:-}" = --windows ] && windows=true
 dessin_install_missing "${dessin_packages[@]}" libbenchmark-dev libx11-dev libxtst-dev xvfb xauth \
-    xterm
+    xterm "${dessin_web_test_packages[@]}"
+dessin_install_node
 
 build=build-bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DDESSIN_BENCH=ON -DDESSIN_TESTS=OFF > /dev/null
 cmake --build "$build" --parallel "$(nproc)" \
     --target dessin operation_costs pass_rhythm latency_probe > /dev/null
+# The page, and the tools that drive it.
+bash scripts/web.sh --build > /dev/null
+(cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 
 work=$(mktemp -d)
-game="$build/dessin"
-results=bench/results.md
-command="bash bench/run.sh"
-if $windows; then
-    bash scripts/windows.sh > /dev/null
-    # The probe starts the game by a program named after its window's title.
-    export WINEPREFIX="$PWD/build-windows/wine" WINEDEBUG=-all
-    /usr/lib/wine/wine64 wineboot -i > /dev/null 2>&1
-    /usr/lib/wine/wineserver -k 2> /dev/null || true
-    game="$work/dessin"
-    printf '#!/bin/sh\nexec /usr/lib/wine/wine64 %q\n' "$PWD/build-windows/dessin.exe" > "$game"
-    chmod +x "$game"
-    results=bench/results-windows.md
-    command="bash bench/run.sh --windows"
-fi
 xvfb_pid=
 cleanup() {
     if [ -n "$xvfb_pid" ]; then
@@ -98,13 +84,13 @@ measure() {
     fi
 }
 snapshot=$(cpu_snapshot)
-if ! $windows; then
-    measure costs "operation costs" "$build/bench/operation_costs"
-    measure rhythm "pass rhythm, 10 s" "$build/bench/pass_rhythm"
-fi
-measure latency "key-to-pixel latency, game then xterm" "$build/bench/latency_probe" "$game" 300
+measure costs "operation costs" "$build/bench/operation_costs"
+measure rhythm "pass rhythm, 10 s" "$build/bench/pass_rhythm"
+measure latency "key-to-pixel latency, game then xterm" "$build/bench/latency_probe" \
+    "$build/dessin" 300
+measure web_latency "key-to-pixel latency in the page" node bench/web_latency.mjs 300
 load_during=$(other_percent "$snapshot" "$(cpu_snapshot)")
-cat "$work"/*.log | grep -h '^result ' > "$work/results"
+grep -h '^result ' "$work"/{costs,rhythm,latency,web_latency}.log > "$work/results"
 
 # One row per figure: label, value, unit, and the target when there is one (<= limit).
 table=$(awk '
@@ -136,6 +122,11 @@ table=$(awk '
         row("Key to pixel, game: p99", "game_latency_p99_ms", "ms", 11)
         row("Key to pixel, game: max", "game_latency_max_ms", "ms")
         row("Key to pixel, game: timeouts (of 300)", "game_timeouts", "", 0)
+        row("Key to pixel, page in Chromium: p50", "web_latency_p50_ms", "ms", 6)
+        row("Key to pixel, page in Chromium: p90", "web_latency_p90_ms", "ms")
+        row("Key to pixel, page in Chromium: p99", "web_latency_p99_ms", "ms", 11)
+        row("Key to pixel, page in Chromium: max", "web_latency_max_ms", "ms")
+        row("Key to pixel, page in Chromium: timeouts (of 300)", "web_timeouts", "", 0)
         row("Key to pixel, xterm: p50", "xterm_latency_p50_ms", "ms")
         row("Key to pixel, xterm: p90", "xterm_latency_p90_ms", "ms")
         row("Key to pixel, xterm: p99", "xterm_latency_p99_ms", "ms")
@@ -179,12 +170,8 @@ cpu_model=$(grep -m 1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
 {
     echo "# Measured speed"
     echo
-    echo "Written by \`$command\` on $(date -u '+%Y-%m-%d %H:%M UTC'):" \
-        "$(nproc) cores, $cpu_model, Linux $(uname -r), Xvfb 1024 × 768 × 24, release build."
-    if $windows; then
-        echo "The game is the Windows build under Wine $(/usr/lib/wine/wine64 --version):" \
-            "only its key-to-pixel latency and CPU share are measured."
-    fi
+    echo "Written by \`bash bench/run.sh\` on $(date -u '+%Y-%m-%d %H:%M UTC'): $(nproc) cores," \
+        "$cpu_model, Linux $(uname -r), Xvfb 1024 × 768 × 24, release build."
     echo "Other programs kept ${load_before} % of the cores busy just before the run, and" \
         "${load_during} % during it."
     echo
@@ -196,6 +183,10 @@ cpu_model=$(grep -m 1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
     echo "with BackSpace before the next sample. 300 samples each, 30–80 ms apart at random, with"
     echo "the game's drawing loop spinning throughout. CPU share from /proc over 5 s."
     echo
+    echo "Key to pixel in the page: measured inside headless Chromium, from the keydown event's"
+    echo "own time stamp to the end of the first canvas write whose image shows the pencil's new"
+    echo "cell lit; the same moves, gaps and samples as for the window."
+    echo
     echo "Why missed targets are missed, with figures and the fixes: \`bench/findings.md\`."
-} > "$results"
-cat "$results"
+} > bench/results.md
+cat bench/results.md

@@ -46,7 +46,9 @@ struct Decoded {
     std::size_t byte_count;
 };
 
-consteval Decoded decode_utf8(std::string_view bytes) {
+// The two helpers are constexpr, not consteval: clang 14 (Emscripten's) rejects a consteval call
+// with a local argument inside a consteval template. They only ever run while compiling.
+constexpr Decoded decode_utf8(std::string_view bytes) {
     const auto lead = static_cast<unsigned char>(bytes[0]);
     const std::size_t count = lead < 0x80    ? 1
                               : lead >= 0xf0 ? 4
@@ -63,7 +65,7 @@ consteval Decoded decode_utf8(std::string_view bytes) {
     return {character, count};
 }
 
-consteval char code_of(char32_t character) {
+constexpr char code_of(char32_t character) {
     if (character >= U' ' && character <= U'~') return static_cast<char>(character);
     for (std::size_t i = 0; i < upper_half.size(); ++i) {
         if (upper_half[i] == character) return static_cast<char>(128 + i);

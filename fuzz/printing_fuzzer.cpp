@@ -60,6 +60,10 @@ void check_state(const TextScreen& screen) {
     check(screen.column() >= 1 && screen.column() <= text_columns, "text column outside 1-80");
     check(!screen.move_held() || (screen.row() == text_rows && screen.column() == text_columns),
           "a move is held back away from the last cell");
+    const CellPosition focus = screen.focus();
+    check(focus.row >= 1 && focus.row <= text_rows && focus.column >= 1 &&
+              focus.column <= text_columns,
+          "the focus outside the screen");
     check(screen.foreground() >= 0 && screen.foreground() <= 15, "foreground outside 0-15");
     check(screen.background() >= 0 && screen.background() <= 15, "background outside 0-15");
 }

@@ -29,6 +29,7 @@ public:
 struct PictureChanges {
     DirtyRows rows;      // the pixel rows that changed since the previous pass
     int background = 0;  // the background colour the program prints with
+    CellPosition focus;  // where the program last worked: for a backend that shows only a part
 };
 
 // Copies into `shown` the rows of the picture that changed since the previous call, so that

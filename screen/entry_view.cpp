@@ -40,6 +40,11 @@ void draw_entry(TextScreen& text, EntryStart& start, std::size_t shown_length,
     if (rows_past_bottom > 0) start.row -= static_cast<int>(rows_past_bottom);
 }
 
+void move_to_entry_position(TextScreen& text, const EntryStart& start, std::size_t index) {
+    const Cell cell = cell_of(start, index);
+    text.move_to(static_cast<int>(std::clamp<long long>(cell.row, 1, text_rows)), cell.column);
+}
+
 void end_entry_line(TextScreen& text, const EntryStart& start, std::string_view entry) {
     const Cell end =
         entry.empty() ? Cell{start.row, start.column} : cell_of(start, entry.size() - 1);

@@ -46,7 +46,7 @@ void PassLog::note_pass_now() {
 PictureChanges take_picture_changes(TextScreen::Picture& shown) {
     auto& f = facility();
     std::lock_guard guard(f.lock);
-    return {f.text.take_dirty_into(shown), f.text.background()};
+    return {f.text.take_dirty_into(shown), f.text.background(), f.text.focus()};
 }
 
 void queue_keys(std::span<const std::string> keys) {

@@ -18,7 +18,9 @@ constexpr auto key_check_interval = std::chrono::milliseconds(25);
 }  // namespace
 
 // Looks for one key every 25 ms. The lock is held only to take a key and redraw the entry, never
-// while sleeping, so the window keeps showing the picture and queuing keys meanwhile.
+// while sleeping, so the window keeps showing the picture and queuing keys meanwhile. While the
+// entry is edited the text position stands at the entry position, for a view of part of the
+// screen to follow; the line end puts it after the entry.
 void read_line(std::string& target) {
     auto& f = facility();
     EntryStart start{};
@@ -26,6 +28,7 @@ void read_line(std::string& target) {
         std::lock_guard guard(f.lock);
         f.text.carry_out_held_move();
         start = {f.text.row(), f.text.column()};
+        move_to_entry_position(f.text, start, 0);
     }
     LineEditor editor;
     std::string shown;
@@ -40,9 +43,12 @@ void read_line(std::string& target) {
                 edit = editor.apply(key);
                 if (edit == LineEdit::finished) {
                     end_entry_line(f.text, start, editor.entry());
-                } else if (editor.entry() != shown) {
-                    draw_entry(f.text, start, shown.size(), editor.entry());
-                    shown = editor.entry();
+                } else {
+                    if (editor.entry() != shown) {
+                        draw_entry(f.text, start, shown.size(), editor.entry());
+                        shown = editor.entry();
+                    }
+                    move_to_entry_position(f.text, start, editor.position());
                 }
             }
         }

@@ -74,44 +74,92 @@ std::string utf8_of_code(std::uint8_t code) {
     return out;
 }
 
-void TerminalPainter::paint(const TerminalCells& cells, int terminal_rows, int terminal_columns,
+void TerminalPainter::paint(const TerminalCells& cells, const TerminalView& view,
                             std::string& out) {
-    const bool redraw = !known_ || terminal_rows != rows_ || terminal_columns != columns_;
+    const bool redraw = !known_ || view.terminal_rows != view_.terminal_rows ||
+                        view.terminal_columns != view_.terminal_columns;
+    const bool moved = redraw || view != view_;
+    view_ = view;
     if (redraw) {
         // Default colours for the part of a larger terminal that shows no cell.
         out += "\x1b[0m\x1b[2J";
         known_ = true;
-        rows_ = terminal_rows;
-        columns_ = terminal_columns;
         cursor_row_ = 0;
         foreground_ = -1;
         background_ = -1;
     }
-    const int rows = std::min(text_rows, terminal_rows);
-    const int columns = std::min(text_columns, terminal_columns);
-    for (int row = 1; row <= rows; ++row) {
-        for (int column = 1; column <= columns; ++column) {
-            const std::size_t at = static_cast<std::size_t>((row - 1) * text_columns + column - 1);
-            if (!redraw && shown_[at] == cells[at]) continue;
-            write_cell(row, column, cells[at], out);
-            shown_[at] = cells[at];
+    if (moved) show_markers(redraw, out);
+    for (int row = 1; row <= view.rows; ++row) {
+        for (int column = 1; column <= view.columns; ++column) {
+            const auto picture_cell = static_cast<std::size_t>((view.top + row - 2) * text_columns +
+                                                               view.left + column - 2);
+            TerminalCell wanted = cells[picture_cell];
+            for (const EdgeMarker& marker : markers_) {
+                if (marker.row == row && marker.column == column) {
+                    wanted = {marker.code, marker_foreground, marker_background};
+                }
+            }
+            const auto at = static_cast<std::size_t>((row - 1) * text_columns + column - 1);
+            if (!redraw && shown_[at] == wanted) continue;
+            write_cell(row, column, wanted, out);
+            shown_[at] = wanted;
         }
     }
 }
 
-void TerminalPainter::write_cell(int row, int column, const TerminalCell& cell, std::string& out) {
-    if (row != cursor_row_ || column != cursor_column_) {
-        out += "\x1b[";
-        append_number(out, row);
-        out += ';';
-        append_number(out, column);
-        out += 'H';
+// Takes the view's markers; writes those that stand outside the view, and gives the cells of
+// those that no longer do back to the terminal's default colours. Markers on the view's own
+// cells are written with the cells.
+void TerminalPainter::show_markers(bool redraw, std::string& out) {
+    std::vector<EdgeMarker> markers = edge_markers(view_);
+    const auto outside = [&](const EdgeMarker& marker) {
+        return marker.row > view_.rows || marker.column > view_.columns;
+    };
+    const auto among = [](const std::vector<EdgeMarker>& list, const EdgeMarker& marker) {
+        return std::find(list.begin(), list.end(), marker) != list.end();
+    };
+    if (!redraw) {
+        for (const EdgeMarker& old : markers_) {
+            if (outside(old) && !among(markers, old)) erase_cell(old.row, old.column, out);
+        }
     }
+    for (const EdgeMarker& marker : markers) {
+        if (outside(marker) && (redraw || !among(markers_, marker))) {
+            write_cell(marker.row, marker.column,
+                       {marker.code, marker_foreground, marker_background}, out);
+        }
+    }
+    markers_ = std::move(markers);
+}
+
+void TerminalPainter::write_cell(int row, int column, const TerminalCell& cell, std::string& out) {
+    move_cursor(row, column, out);
     set_colours(cell, out);
     out += utf8_of_code(cell.code);
+    note_written(row, column);
+}
+
+void TerminalPainter::erase_cell(int row, int column, std::string& out) {
+    move_cursor(row, column, out);
+    out += "\x1b[0m ";
+    foreground_ = -1;
+    background_ = -1;
+    note_written(row, column);
+}
+
+void TerminalPainter::note_written(int row, int column) {
     // After the last column the terminal waits to wrap: the next cell is placed explicitly.
-    cursor_row_ = column < columns_ ? row : 0;
+    cursor_row_ = column < view_.terminal_columns ? row : 0;
     cursor_column_ = column + 1;
+}
+
+void TerminalPainter::move_cursor(int row, int column, std::string& out) {
+    if (row == cursor_row_ && column == cursor_column_) return;
+    out += "\x1b[";
+    append_number(out, row);
+    out += ';';
+    append_number(out, column);
+    out += 'H';
 }
 
 void TerminalPainter::set_colours(const TerminalCell& cell, std::string& out) {

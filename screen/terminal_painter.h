@@ -1,12 +1,14 @@
 // Brings a terminal's screen to show the cells: the bytes that write, from the top left, the
-// cells that changed since the last paint and fit in the terminal, as UTF-8 characters with
-// 24-bit colours or the nearest of the 16 ANSI colours.
+// part of the cells a view of the terminal's size shows where it changed since the last paint,
+// as UTF-8 characters with 24-bit colours or the nearest of the 16 ANSI colours.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "screen/terminal_cells.h"
+#include "screen/terminal_view.h"
 
 enum class ColourDepth { ansi16, true_colour };
 
@@ -35,21 +37,27 @@ class TerminalPainter {
 public:
     explicit TerminalPainter(ColourDepth depth) : depth_(depth) {}
 
-    // Appends to out what makes a terminal of this size show the cells. The first paint, a
-    // paint after forget() and a paint for a new size clear the terminal and write every cell.
-    void paint(const TerminalCells& cells, int terminal_rows, int terminal_columns,
-               std::string& out);
+    // Appends to out what makes the terminal show the view's part of the cells and its edge
+    // markers. The first paint, a paint after forget() and a paint for a new terminal size clear
+    // the terminal and write every cell; a view moved in the same terminal rewrites only the
+    // terminal cells whose character or colours it changes.
+    void paint(const TerminalCells& cells, const TerminalView& view, std::string& out);
     // What the terminal shows is no longer known.
     void forget() { known_ = false; }
 
 private:
+    void show_markers(bool redraw, std::string& out);
     void write_cell(int row, int column, const TerminalCell& cell, std::string& out);
+    void erase_cell(int row, int column, std::string& out);
+    void move_cursor(int row, int column, std::string& out);
+    void note_written(int row, int column);
     void set_colours(const TerminalCell& cell, std::string& out);
 
     ColourDepth depth_;
     bool known_ = false;
-    int rows_ = 0;
-    int columns_ = 0;
+    TerminalView view_;  // of the last paint
+    std::vector<EdgeMarker> markers_;
+    // What each terminal cell of the view shows, row by row with rows of text_columns cells.
     TerminalCells shown_{};
     // Where the next character goes (1-based), 0 when not known; the colours in effect, -1
     // when not known.

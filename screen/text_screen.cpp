@@ -30,6 +30,7 @@ void TextScreen::move_to(int row, int column) {
     row_ = std::clamp(row, 1, text_rows);
     column_ = std::clamp(column, 1, text_columns);
     move_held_ = false;
+    focus_on_position();
 }
 
 int TextScreen::print(std::string_view text) {
@@ -44,6 +45,7 @@ int TextScreen::print(std::string_view text) {
         switch (code) {
             case backspace:
                 column_ = std::max(1, column_ - 1);
+                focus_on_position();
                 break;
             case tab:
                 do {
@@ -53,9 +55,11 @@ int TextScreen::print(std::string_view text) {
                 break;
             case line_feed:
                 next_row();
+                focus_on_position();
                 break;
             case carriage_return:
                 column_ = 1;
+                focus_on_position();
                 break;
             default:
                 draw_glyph(code);
@@ -69,12 +73,14 @@ int TextScreen::print(std::string_view text) {
 void TextScreen::line_end() {
     carry_out_held_move();
     next_row();
+    focus_on_position();
 }
 
 void TextScreen::carry_out_held_move() {
     if (!move_held_) return;
     move_held_ = false;
     next_row();
+    focus_on_position();
 }
 
 DirtyRows TextScreen::take_dirty() {
@@ -105,6 +111,7 @@ void TextScreen::draw_glyph(unsigned char code) {
         for (int x = 0; x < cell_width; ++x) pixel[x] = (bits & (0x80u >> x)) ? fg : bg;
     }
     mark_dirty(y0, y0 + cell_height);
+    focus_ = {row_, column_};
 }
 
 // One column right; after column 80 to column 1 of the next row, except after the last cell

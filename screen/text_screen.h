@@ -13,6 +13,13 @@ inline constexpr int text_columns = 80;
 inline constexpr int cell_width = 8;
 inline constexpr int cell_height = 14;
 
+// A cell by its row 1-25 and column 1-80.
+struct CellPosition {
+    int row = 1;
+    int column = 1;
+    friend bool operator==(const CellPosition&, const CellPosition&) = default;
+};
+
 // Pixel rows [first, last) changed since the last take_dirty(); empty when first == last.
 struct DirtyRows {
     int first = 0;
@@ -50,6 +57,11 @@ public:
     int column() const { return column_; }
     // True after the cell at row 25, column 80 was written and until the next print or move.
     bool move_held() const { return move_held_; }
+    // The cell where the program last worked, for a view of part of the screen to keep in
+    // sight: the cell of the last glyph drawn, or the text position after a later move_to, line
+    // end or moving control code. A clear leaves it, so that a picture drawn again in the same
+    // place keeps that place in sight.
+    CellPosition focus() const { return focus_; }
 
     std::uint8_t pixel(int x, int y) const { return picture_[y * screen_width + x]; }
     const Picture& picture() const { return picture_; }
@@ -65,6 +77,7 @@ private:
     void next_row();
     void scroll_up();
     void mark_dirty(int first_y, int last_y);
+    void focus_on_position() { focus_ = {row_, column_}; }
 
     Picture picture_{};
     int foreground_ = 15;
@@ -72,5 +85,6 @@ private:
     int row_ = 1;
     int column_ = 1;
     bool move_held_ = false;
+    CellPosition focus_{};
     DirtyRows dirty_{0, screen_height};
 };

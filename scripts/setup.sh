@@ -20,6 +20,14 @@ dessin_fuzz_packages=(
 dessin_windows_packages=(
     g++-mingw-w64-x86-64-posix googletest nsis zip wine64
 )
+# The browser build and its tests: Emscripten and the JavaScript parser its optimizer needs,
+# and the browser the tests drive.
+dessin_web_packages=(
+    emscripten node-acorn
+)
+dessin_web_test_packages=(
+    "${dessin_web_packages[@]}" chromium
+)
 dessin_test_packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     libxtst-dev xvfb xauth openbox tmux
@@ -45,4 +53,13 @@ dessin_install_missing() {
     "${sudo[@]}" apt-get update -qq
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
         "${missing[@]}"
+}
+
+# Node.js and npm, from Debian, only when the commands are missing: a node installed otherwise
+# is used as it is.
+dessin_install_node() {
+    local wanted=()
+    command -v node > /dev/null || wanted+=(nodejs)
+    command -v npm > /dev/null || wanted+=(npm)
+    [ ${#wanted[@]} -eq 0 ] || dessin_install_missing "${wanted[@]}"
 }

@@ -8,7 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
 dessin_install_missing "${dessin_packages[@]}" "${dessin_test_packages[@]}" \
-    "${dessin_windows_packages[@]}"
+    "${dessin_windows_packages[@]}" "${dessin_web_test_packages[@]}"
+dessin_install_node
 
 jobs=$(nproc)
 reports=$(mktemp -d)

@@ -24,6 +24,7 @@
 #include "screen/terminal_cells.h"
 #include "screen/terminal_keys.h"
 #include "screen/terminal_painter.h"
+#include "screen/terminal_view.h"
 
 namespace screen {
 
@@ -45,7 +46,9 @@ constexpr std::array<int, 4> restoring_signals{SIGINT, SIGTERM, SIGHUP, SIGQUIT}
 // they are in: the key parser reads both modes.
 constexpr std::string_view take_sequence = "\x1b[?1049h\x1b[?25l";
 // Default colours, the cursor shown, and back to the main screen with its cursor where it was.
-constexpr std::string_view give_back_sequence = "\x1b[0m\x1b[?25h\x1b[?1049l";
+// The alternate screen is cleared first: tmux, resized while the game ran, otherwise moves the
+// main screen's lines down by the rows it grew when its alternate screen held coloured cells.
+constexpr std::string_view give_back_sequence = "\x1b[0m\x1b[2J\x1b[?25h\x1b[?1049l";
 
 // What giving the terminal back needs, shared with the signal and exit handlers. `saved` is
 // written before `taken` is set and not changed while it is.
@@ -199,13 +202,16 @@ private:
     }
 
     // Shows what changed in the picture since the last pass: the changed rows are copied first,
-    // then the cells are recognised and written from the copy.
+    // then the cells are recognised and written from the copy. The terminal's size is asked on
+    // every pass, so a resized terminal is drawn again at once; one smaller than the picture
+    // shows the part around where the program last worked.
     void present() {
         const PictureChanges changes = take_picture_changes(copied_);
         reader_.update(copied_, changes.rows, changes.background);
         const auto [rows, columns] = terminal_size();
+        view_ = follow_focus(view_, rows, columns, changes.focus);
         output_.clear();
-        painter_.paint(reader_.cells(), rows, columns, output_);
+        painter_.paint(reader_.cells(), view_, output_);
         if (beep_asked_.exchange(false, std::memory_order_relaxed)) output_ += '\a';
         if (!output_.empty()) write_all(output_);
     }
@@ -256,6 +262,7 @@ private:
     // Owned by the terminal thread.
     TextScreen::Picture copied_{};
     CellReader reader_;
+    TerminalView view_;
     TerminalPainter painter_;
     TerminalKeyParser parser_;
     std::vector<std::string> keys_;

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -49,6 +50,17 @@ bool is_blank(const tmux::PaneCell& cell, const Colours& colours) {
     return cell.character == " " && cell.background == colours.black;
 }
 
+// The markers at the edges of a terminal that shows only a part of the picture.
+const std::string up_marker = "\xe2\x96\xb2";     // ▲
+const std::string down_marker = "\xe2\x96\xbc";   // ▼
+const std::string left_marker = "\xe2\x97\x84";   // ◄
+const std::string right_marker = "\xe2\x96\xba";  // ►
+
+bool is_marker(const tmux::PaneCell& cell, const std::string& marker, const Colours& colours) {
+    return cell.character == marker && cell.foreground == colours.white &&
+           cell.background == colours.grey;
+}
+
 std::string line_starting(const std::string& text, const std::string& start) {
     const auto at = text.find(start);
     if (at == std::string::npos) return "";
@@ -77,8 +89,8 @@ protected:
     }
 
     // Presses Return at each information screen's prompt, then waits for the board with the
-    // pencil at its start, white.
-    void reach_board() {
+    // pencil at its start, white; `board_shown` tells it where a terminal shows only a part.
+    void reach_board(const std::function<bool(const tmux::PaneCapture&)>& board_shown = {}) {
         std::string answered_screen;
         const bool on_board = tmux::wait_until(
             [&] {
@@ -90,7 +102,7 @@ protected:
                     }
                     return false;
                 }
-                return is_block(pane.at(12, 40), colours_.white);
+                return board_shown ? board_shown(pane) : is_block(pane.at(12, 40), colours_.white);
             },
             start_timeout);
         ASSERT_TRUE(on_board) << "the board never showed; the pane:\n"
@@ -185,19 +197,23 @@ TEST_F(TerminalGame, DrawsInExactColoursErasesAndEndsWithEscape) {
     expect_terminal_given_back();
 }
 
-TEST_F(TerminalGame, ShowsWhatFitsInASmallerTerminalAndRedrawsWhenItGrows) {
+TEST_F(TerminalGame, ShowsAMarkedPartInASmallerTerminalAndRedrawsWhenItGrows) {
     ASSERT_NO_FATAL_FAILURE(start(80, 25, {}, ansi_colours));
     ASSERT_NO_FATAL_FAILURE(reach_board());
     ASSERT_NO_FATAL_FAILURE(press("b", [&](const tmux::PaneCapture& pane) {
         return is_block(pane.at(12, 40), ansi_colours.blue);
     }));
 
+    // The pencil and the cells around it fit: the view stays at the top left, and the edges
+    // with more beyond them are marked.
     session_->resize(45, 13);
     EXPECT_TRUE(tmux::wait_until(
         [&] {
             const tmux::PaneCapture pane = session_->capture();
             return is_block(pane.at(12, 40), ansi_colours.blue) &&
-                   is_blank(pane.at(13, 45), ansi_colours) && is_blank(pane.at(1, 1), ansi_colours);
+                   is_marker(pane.at(13, 45), down_marker, ansi_colours) &&
+                   is_marker(pane.at(13, 44), right_marker, ansi_colours) &&
+                   is_blank(pane.at(13, 43), ansi_colours) && is_blank(pane.at(1, 1), ansi_colours);
         },
         key_effect_timeout))
         << session_->capture().text();
@@ -218,6 +234,140 @@ TEST_F(TerminalGame, ShowsWhatFitsInASmallerTerminalAndRedrawsWhenItGrows) {
     EXPECT_EQ(wait_for_ending(), "exited 0");
     expect_terminal_given_back();
 }
+
+// Terminals smaller than the picture: the size most terminals open at, and a narrower one.
+struct SmallTerminalCase {
+    const char* name;
+    int columns;
+    int rows;
+};
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const SmallTerminalCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SmallTerminal : public TerminalGame, public testing::WithParamInterface<SmallTerminalCase> {
+protected:
+    static constexpr int pencil_column = 40;  // in sight in both sizes: the view stays at the left
+
+    // The colour of the block in the pencil's column at this row of the pane, "" for no block.
+    static std::string block_colour(const tmux::PaneCapture& pane, int row) {
+        const tmux::PaneCell& cell = pane.at(row, pencil_column);
+        return cell.character == block && cell.foreground == cell.background ? cell.background : "";
+    }
+    // The rows of the pane, top first, whose block in the pencil's column has one of the colours.
+    std::vector<int> rows_in(const tmux::PaneCapture& pane,
+                             const std::vector<std::string>& colours) const {
+        std::vector<int> rows;
+        for (int row = 1; row <= GetParam().rows; ++row) {
+            const std::string colour = block_colour(pane, row);
+            for (const std::string& wanted : colours) {
+                if (colour == wanted) rows.push_back(row);
+            }
+        }
+        return rows;
+    }
+};
+
+TEST_P(SmallTerminal, ThePencilAndItsTrailStayInSightAndTheWholePictureComesBack) {
+    const SmallTerminalCase& c = GetParam();
+    const Colours& colours = true_colours;
+    ASSERT_NO_FATAL_FAILURE(start(c.columns, c.rows, {"COLORTERM=truecolor"}, colours));
+
+    // The notice's prompt stands on its row 22, below what the terminal shows at first.
+    ASSERT_TRUE(
+        tmux::wait_until([&] { return session_->capture().contains(prompt); }, start_timeout))
+        << session_->capture().text();
+    EXPECT_NE(("\n" + session_->capture().text()).find("\n" + prompt), std::string::npos)
+        << "the prompt is not in sight from its start:\n"
+        << session_->capture().text();
+
+    // On the board the pencil, at the start, is the only block.
+    const std::vector<std::string> white_or_grey{colours.white, colours.grey};
+    ASSERT_NO_FATAL_FAILURE(reach_board(
+        [&](const tmux::PaneCapture& pane) { return rows_in(pane, white_or_grey).size() == 1; }));
+
+    // Down to row 25: the whole trail stays in sight, and the row under the pencil until there
+    // is none.
+    for (std::size_t down = 1; down <= 13; ++down) {
+        ASSERT_NO_FATAL_FAILURE(press("Down", [&](const tmux::PaneCapture& pane) {
+            const std::vector<int> trail = rows_in(pane, white_or_grey);
+            return trail.size() == down + 1 &&
+                   trail.back() - trail.front() == static_cast<int>(down);
+        }));
+        const std::vector<int> trail = rows_in(session_->capture(), white_or_grey);
+        ASSERT_FALSE(trail.empty());
+        if (down < 13) {
+            EXPECT_LT(trail.back(), c.rows) << "no row in sight under the pencil";
+        } else {
+            EXPECT_EQ(trail.back(), c.rows) << "row 25 is not at the bottom";
+        }
+    }
+    tmux::PaneCapture pane = session_->capture();
+    EXPECT_TRUE(is_marker(pane.at(1, c.columns), up_marker, colours)) << pane.text();
+    EXPECT_NE(pane.at(c.rows, c.columns).character, down_marker) << pane.text();
+
+    // Up to row 1, painting each cell red or blue in turn so that every key shows: the pencil is
+    // the top of the red and blue run, the row above it stays in sight until row 1 is there.
+    const std::vector<std::string> red_or_blue{colours.red, colours.blue};
+    for (int up = 1; up <= 24; ++up) {
+        const bool red = up % 2 == 1;
+        const std::string& colour = red ? colours.red : colours.blue;
+        const std::string& other = red ? colours.blue : colours.red;
+        ASSERT_NO_FATAL_FAILURE(press(red ? "r" : "b", [&](const tmux::PaneCapture& pane) {
+            const std::vector<int> run = rows_in(pane, red_or_blue);
+            return !run.empty() && block_colour(pane, run.front()) == colour &&
+                   (up == 1 || block_colour(pane, run.front() + 1) == other);
+        }));
+        ASSERT_NO_FATAL_FAILURE(press("Up", [&](const tmux::PaneCapture& pane) {
+            const std::vector<int> run = rows_in(pane, red_or_blue);
+            return !run.empty() && run.front() < c.rows &&
+                   block_colour(pane, run.front()) == colour &&
+                   block_colour(pane, run.front() + 1) == colour;
+        }));
+        // The pencil's cell may show its grey flicker.
+        const std::vector<int> run =
+            rows_in(session_->capture(), {colours.red, colours.blue, colours.grey});
+        ASSERT_FALSE(run.empty());
+        if (up < 24) {
+            EXPECT_GT(run.front(), 1) << "no row in sight above the pencil";
+        } else {
+            EXPECT_EQ(run.front(), 1) << "row 1 is not at the top";
+        }
+    }
+    pane = session_->capture();
+    EXPECT_NE(pane.at(1, c.columns).character, up_marker) << pane.text();
+    EXPECT_TRUE(is_marker(pane.at(c.rows, c.columns), down_marker, colours)) << pane.text();
+
+    // At 80 x 25 the whole picture shows again, with no marker.
+    session_->resize(80, 25);
+    EXPECT_TRUE(tmux::wait_until(
+        [&] {
+            const tmux::PaneCapture whole = session_->capture();
+            for (int row = 1; row <= 25; ++row) {
+                const std::string colour = block_colour(whole, row);
+                if (colour != colours.red && colour != colours.blue && colour != colours.grey) {
+                    return false;
+                }
+            }
+            return is_blank(whole.at(1, 80), colours) && is_blank(whole.at(25, 80), colours) &&
+                   is_blank(whole.at(25, 1), colours);
+        },
+        key_effect_timeout))
+        << session_->capture().text();
+
+    session_->send_key("Escape");
+    EXPECT_EQ(wait_for_ending(), "exited 0");
+    expect_terminal_given_back();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SmallTerminal,
+                         testing::Values(SmallTerminalCase{"Terminal80x24", 80, 24},
+                                         SmallTerminalCase{"Terminal60x20", 60, 20}),
+                         [](const testing::TestParamInfo<SmallTerminalCase>& info) {
+                             return info.param.name;
+                         });
 
 // Delete with nothing typed at an information screen's prompt beeps.
 TEST_F(TerminalGame, TheBeepRingsTheTerminalsBell) {

@@ -9,6 +9,10 @@
 #include "screen/entry_view.h"
 #include "tests/support/screen_text.h"
 
+void PrintTo(const CellPosition& cell, std::ostream* out) {
+    *out << "row " << cell.row << ", column " << cell.column;
+}
+
 namespace {
 
 const std::string prompt = "pressez <RETURN> pour continuer";  // 31 characters
@@ -214,5 +218,36 @@ INSTANTIATE_TEST_SUITE_P(
                     LineEndCase{"EntryEndingInTheLastCell", 25, {letters(49)}, 25, 23},
                     LineEndCase{"EntryOnTheLastRow", 25, {"abc"}, 25, 24}),
     [](const testing::TestParamInfo<LineEndCase>& info) { return info.param.name; });
+
+// Where the text position stands while the entry is edited: on the entry position's cell, for a
+// view of part of the screen to keep in sight.
+TEST(EntryDrawing, TheTextPositionStandsAtTheEntryPosition) {
+    struct Case {
+        const char* name;
+        int prompt_row;
+        std::string entry;
+        std::size_t index;  // the entry position
+        CellPosition cell;
+    };
+    const Case cases[] = {
+        {"at the start", 22, "abc", 0, {22, after_prompt}},
+        {"within the entry", 22, "abc", 1, {22, after_prompt + 1}},
+        {"at the end", 22, "abc", 3, {22, after_prompt + 3}},
+        {"on the last character of a full row", 22, letters(49), 48, {22, 80}},
+        {"after a full row: the next row's start", 22, letters(49), 49, {23, 1}},
+        {"on the wrapped part", 22, letters(60), 55, {23, 7}},
+        {"after the last cell: where the screen scrolls it", 25, letters(49), 49, {25, 1}},
+        {"scrolled away at the top: the top row", 1, letters(49 + 26 * 80), 0, {1, after_prompt}},
+        {"scrolled entry, its last character", 1, letters(49 + 26 * 80), 48 + 26 * 80, {25, 80}},
+    };
+    for (const Case& c : cases) {
+        PromptScreen screen(c.prompt_row);
+        screen.draw({c.entry});
+        move_to_entry_position(screen.text, screen.start, c.index);
+        EXPECT_EQ(screen.text.focus(), c.cell) << c.name;
+        EXPECT_EQ(screen.text.row(), c.cell.row) << c.name;
+        EXPECT_EQ(screen.text.column(), c.cell.column) << c.name;
+    }
+}
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "screen/facility.h"
 #include "screen/key_string.h"
@@ -101,6 +102,36 @@ TEST_F(LineRead, TakesOneKeyEvery25Milliseconds) {
     read_line(target);
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(75));
     EXPECT_EQ(target, "abc");
+}
+
+// What the screen's focus is while the line read waits: the entry position, also after keys that
+// move it without changing the entry; after Enter, the text position after the line end.
+TEST_F(LineRead, KeepsTheFocusOnTheEntryPositionWhileEditing) {
+    move_to(22, 1);
+    print_text(std::string(31, '-'));
+    queue({"a", "b", "c", left, left});
+    std::string target;
+    std::thread reading([&] { read_line(target); });
+    // Each key is taken and acted on under the lock, so an empty queue means all five acted.
+    const auto focus_when_all_taken = [&] {
+        auto& f = screen::facility();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            {
+                std::lock_guard guard(f.lock);
+                if (f.keys.size() == 0) return f.text.focus();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return CellPosition{0, 0};
+    };
+    const CellPosition on_b = focus_when_all_taken();
+    EXPECT_EQ(on_b.row, 22);
+    EXPECT_EQ(on_b.column, 33);
+    queue({enter});
+    reading.join();
+    EXPECT_EQ(target, "abc");
+    EXPECT_EQ(shown().focus(), (CellPosition{23, 1}));
 }
 
 }  // namespace

@@ -124,18 +124,30 @@ std::string colour_name(ColourDepth depth, int colour) {
                : "ansi " + std::to_string(expected_ansi[static_cast<std::size_t>(colour)]);
 }
 
+// The terminal shows the view's part of the cells, its markers in their place.
 void expect_terminal_shows(const MiniTerminal& terminal, const TerminalCells& cells,
-                           ColourDepth depth, int rows, int columns) {
-    for (int row = 1; row <= rows; ++row) {
-        for (int column = 1; column <= columns; ++column) {
-            const TerminalCell& cell = cells[(row - 1) * text_columns + column - 1];
-            const MiniTerminal::Cell& shown = terminal.at(row, column);
-            ASSERT_EQ(shown.character, utf8_of_code(cell.code)) << row << "," << column;
-            ASSERT_EQ(shown.foreground, colour_name(depth, cell.foreground))
-                << row << "," << column;
-            ASSERT_EQ(shown.background, colour_name(depth, cell.background))
-                << row << "," << column;
+                           ColourDepth depth, const TerminalView& view) {
+    const std::vector<EdgeMarker> markers = edge_markers(view);
+    const auto expect_cell = [&](int row, int column, const TerminalCell& cell) {
+        const MiniTerminal::Cell& shown = terminal.at(row, column);
+        ASSERT_EQ(shown.character, utf8_of_code(cell.code)) << row << "," << column;
+        ASSERT_EQ(shown.foreground, colour_name(depth, cell.foreground)) << row << "," << column;
+        ASSERT_EQ(shown.background, colour_name(depth, cell.background)) << row << "," << column;
+    };
+    for (int row = 1; row <= view.rows; ++row) {
+        for (int column = 1; column <= view.columns; ++column) {
+            TerminalCell cell = cells[(view.top + row - 2) * text_columns + view.left + column - 2];
+            for (const EdgeMarker& marker : markers) {
+                if (marker.row == row && marker.column == column) {
+                    cell = {marker.code, marker_foreground, marker_background};
+                }
+            }
+            ASSERT_NO_FATAL_FAILURE(expect_cell(row, column, cell));
         }
+    }
+    for (const EdgeMarker& marker : markers) {
+        ASSERT_NO_FATAL_FAILURE(expect_cell(marker.row, marker.column,
+                                            {marker.code, marker_foreground, marker_background}));
     }
     EXPECT_FALSE(terminal.wrote_past_the_edge());
 }
@@ -158,33 +170,64 @@ TEST_P(Painting, TheTerminalEndsUpShowingTheCellsAfterEveryPaint) {
     TerminalCells cells = random_cells(random);
     for (int round = 0; round < 20; ++round) {
         std::string out;
-        painter.paint(cells, text_rows, text_columns, out);
+        painter.paint(cells, TerminalView{}, out);
         terminal.feed(out);
-        expect_terminal_shows(terminal, cells, GetParam(), text_rows, text_columns);
+        expect_terminal_shows(terminal, cells, GetParam(), TerminalView{});
         for (int change = 0; change < 40; ++change) {
             cells[random() % cells.size()] = random_cells(random)[0];
         }
     }
 }
 
-TEST_P(Painting, ASmallerTerminalShowsTheTopLeftAndANewSizeRedrawsAll) {
+// A smaller terminal's view moves over changing cells: the terminal keeps up without being
+// cleared; a new size clears it and draws the new view whole, and a larger terminal shows the
+// whole picture with nothing beside it.
+TEST_P(Painting, AMovingViewIsFollowedWithoutClearingAndANewSizeRedrawsAll) {
     std::mt19937 random(11);
-    const TerminalCells cells = random_cells(random);
+    TerminalCells cells = random_cells(random);
     TerminalPainter painter(GetParam());
-
-    MiniTerminal small(10, 30);
-    std::string out;
-    painter.paint(cells, 10, 30, out);
-    small.feed(out);
-    expect_terminal_shows(small, cells, GetParam(), 10, 30);
+    struct Terminal {
+        int rows;
+        int columns;
+    };
+    const CellPosition walk[] = {{12, 40}, {25, 80}, {25, 1}, {1, 1}, {20, 5}, {3, 70}, {13, 41}};
+    for (const Terminal size : {Terminal{12, 40}, Terminal{24, 200}, Terminal{30, 60}}) {
+        MiniTerminal terminal(size.rows, size.columns);
+        TerminalView view;
+        bool first = true;
+        for (const CellPosition focus : walk) {
+            view = follow_focus(view, size.rows, size.columns, focus);
+            std::string out;
+            painter.paint(cells, view, out);
+            EXPECT_EQ(out.find("\x1b[2J") != std::string::npos, first)
+                << size.columns << "x" << size.rows << " at " << focus.row << "," << focus.column;
+            first = false;
+            terminal.feed(out);
+            ASSERT_NO_FATAL_FAILURE(expect_terminal_shows(terminal, cells, GetParam(), view));
+            // A marker beside the picture that went is the terminal's blank again.
+            if (size.columns > text_columns && view.top == 1) {
+                EXPECT_EQ(terminal.at(1, text_columns + 1).character, " ");
+                EXPECT_EQ(terminal.at(1, text_columns + 1).background, "default");
+            }
+            if (size.rows > text_rows && view.left == 1) {
+                EXPECT_EQ(terminal.at(text_rows + 1, 1).character, " ");
+                EXPECT_EQ(terminal.at(text_rows + 1, 1).background, "default");
+            }
+            for (int change = 0; change < 40; ++change) {
+                cells[random() % cells.size()] = random_cells(random)[0];
+            }
+        }
+    }
 
     MiniTerminal large(40, 100);
-    out.clear();
-    painter.paint(cells, 40, 100, out);
+    std::string out;
+    const TerminalView whole = follow_focus(TerminalView{}, 40, 100, {25, 80});
+    painter.paint(cells, whole, out);
     large.feed(out);
-    expect_terminal_shows(large, cells, GetParam(), text_rows, text_columns);
+    expect_terminal_shows(large, cells, GetParam(), whole);
     EXPECT_EQ(large.at(26, 1).character, " ");
     EXPECT_EQ(large.at(1, 81).background, "default");
+    EXPECT_EQ(large.at(25, 81).background, "default");
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, Painting,
@@ -198,27 +241,49 @@ TEST(Painting, WritesOnlyTheCellsThatChanged) {
     TerminalCells cells{};
     TerminalPainter painter(ColourDepth::true_colour);
     std::string out;
-    painter.paint(cells, text_rows, text_columns, out);
+    painter.paint(cells, TerminalView{}, out);
     EXPECT_EQ(out.rfind("\x1b[0m\x1b[2J", 0), 0u);
 
     out.clear();
-    painter.paint(cells, text_rows, text_columns, out);
+    painter.paint(cells, TerminalView{}, out);
     EXPECT_EQ(out, "");
 
     cells[11 * text_columns + 39] = {219, 15, 15};
     cells[11 * text_columns + 40] = {219, 15, 15};
-    painter.paint(cells, text_rows, text_columns, out);
+    painter.paint(cells, TerminalView{}, out);
     EXPECT_EQ(out, "\x1b[12;40H\x1b[38;2;255;255;255;48;2;255;255;255m\xe2\x96\x88\xe2\x96\x88");
 
     out.clear();
     cells[11 * text_columns + 39] = {219, 12, 12};
-    painter.paint(cells, text_rows, text_columns, out);
+    painter.paint(cells, TerminalView{}, out);
     EXPECT_EQ(out, "\x1b[12;40H\x1b[38;2;255;85;85;48;2;255;85;85m\xe2\x96\x88");
 
     out.clear();
     painter.forget();
-    painter.paint(cells, text_rows, text_columns, out);
+    painter.paint(cells, TerminalView{}, out);
     EXPECT_EQ(out.rfind("\x1b[0m\x1b[2J", 0), 0u);
+}
+
+// In an 80 x 24 terminal the pencil reaches row 25: the view moves down one row, and only the
+// terminal cells whose content that changes are written: the up marker, the pencil's cell, and
+// the corner that held the down marker.
+TEST(Painting, MovingTheViewWritesOnlyTheTerminalCellsItChanges) {
+    TerminalCells cells{};
+    cells[24 * text_columns + 39] = {219, 15, 15};
+    TerminalPainter painter(ColourDepth::true_colour);
+    std::string out;
+    TerminalView view = follow_focus(TerminalView{}, 24, 80, {12, 40});
+    painter.paint(cells, view, out);
+    // The last cell written, right after the blank before it.
+    EXPECT_TRUE(out.ends_with("\x1b[38;2;255;255;255;48;2;85;85;85m\xe2\x96\xbc"));
+
+    out.clear();
+    view = follow_focus(view, 24, 80, {25, 40});
+    painter.paint(cells, view, out);
+    EXPECT_EQ(out,
+              "\x1b[1;80H\xe2\x96\xb2"
+              "\x1b[24;40H\x1b[48;2;255;255;255m\xe2\x96\x88"
+              "\x1b[24;80H\x1b[38;2;0;0;0;48;2;0;0;0m ");
 }
 
 TEST(Painting, CharactersAreTheCodePagesUnicodeWithBlankGlyphsAsSpaces) {

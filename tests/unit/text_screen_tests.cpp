@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "screen/font.h"
 #include "screen/text_screen.h"
+
+void PrintTo(const CellPosition& cell, std::ostream* out) {
+    *out << "row " << cell.row << ", column " << cell.column;
+}
 
 namespace {
 
@@ -264,6 +269,105 @@ TEST(TextScreen, CopiesOnlyTheChangedRowsIntoACopy) {
         }
     }
     EXPECT_TRUE(screen.take_dirty_into(copy).empty());
+}
+
+// What a view of part of the screen keeps in sight after each kind of operation.
+TEST(TextScreen, FocusIsTheLastGlyphDrawnOrTheTextPositionAfterALaterMove) {
+    struct Case {
+        const char* name;
+        void (*operations)(TextScreen&);
+        CellPosition focus;
+    };
+    const Case cases[] = {
+        {"opened", [](TextScreen&) {}, {1, 1}},
+        {"a glyph: its cell, not the position after it",
+         [](TextScreen& s) {
+             s.move_to(12, 40);
+             s.print("\xdb");
+         },
+         {12, 40}},
+        {"a glyph in column 80",
+         [](TextScreen& s) {
+             s.move_to(12, 80);
+             s.print("\xdb");
+         },
+         {12, 80}},
+        {"the last cell, its move held",
+         [](TextScreen& s) {
+             s.move_to(25, 80);
+             s.print("\xdb");
+         },
+         {25, 80}},
+        {"a tab: the last space it drew",
+         [](TextScreen& s) {
+             s.move_to(5, 1);
+             s.print("\t");
+         },
+         {5, 8}},
+        {"a bell does not move it",
+         [](TextScreen& s) {
+             s.move_to(5, 3);
+             s.print("a\a");
+         },
+         {5, 3}},
+        {"move_to after printing",
+         [](TextScreen& s) {
+             s.print("ab");
+             s.move_to(7, 9);
+         },
+         {7, 9}},
+        {"a line end",
+         [](TextScreen& s) {
+             s.move_to(3, 10);
+             s.print("ab");
+             s.line_end();
+         },
+         {4, 1}},
+        {"a line end that scrolls",
+         [](TextScreen& s) {
+             s.move_to(25, 3);
+             s.print("x");
+             s.line_end();
+         },
+         {25, 1}},
+        {"the held move carried out",
+         [](TextScreen& s) {
+             s.move_to(25, 80);
+             s.print("x");
+             s.carry_out_held_move();
+         },
+         {25, 1}},
+        {"backspace",
+         [](TextScreen& s) {
+             s.move_to(2, 5);
+             s.print("ab\b");
+         },
+         {2, 6}},
+        {"carriage return",
+         [](TextScreen& s) {
+             s.move_to(2, 5);
+             s.print("ab\r");
+         },
+         {2, 1}},
+        {"line feed",
+         [](TextScreen& s) {
+             s.move_to(2, 5);
+             s.print("ab\n");
+         },
+         {3, 1}},
+        {"a clear leaves it where the program drew",
+         [](TextScreen& s) {
+             s.move_to(12, 40);
+             s.print("\xdb");
+             s.clear();
+         },
+         {12, 40}},
+    };
+    for (const Case& c : cases) {
+        TextScreen screen;
+        c.operations(screen);
+        EXPECT_EQ(screen.focus(), c.focus) << c.name;
+    }
 }
 
 }  // namespace

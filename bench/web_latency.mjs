@@ -1,0 +1,102 @@
+// The time from a key event to the changed pixel of the canvas, measured in the page itself:
+// the game's page in headless Chromium, served by the project's server; the pencil, lowered,
+// moves into a black cell in a snake over the board. The key's time is its event's own time
+// stamp; the pixel's is the end of the canvas write whose image holds the new cell lit.
+//   node bench/web_latency.mjs [samples]   (after bash scripts/web.sh --build)
+// Prints "result web_latency_<figure>_ms <value>" lines, as the other probes do.
+import {
+    GamePage, screen_timeout_ms, sleep, start_browser, start_server, white,
+} from "../tests/web/support/game_page.mjs";
+
+const samples = Number(process.argv[2] ?? 300);
+const min_gap_ms = 30;
+const max_gap_ms = 80;
+const effect_timeout_ms = 1000;
+
+// Runs in the page before its own scripts: notes each key's time and watches every canvas
+// write for the cell named in window.latency_target.
+function watch_the_page() {
+    window.latency = { key_time: null, target: null, samples: [], shown: null };
+    window.addEventListener("keydown", (event) => {
+        window.latency.key_time = event.timeStamp;
+    }, { capture: true });
+    const put = CanvasRenderingContext2D.prototype.putImageData;
+    CanvasRenderingContext2D.prototype.putImageData = function (image, dx, dy, x, y, w, h) {
+        put.call(this, image, dx, dy, x, y, w, h);
+        const state = window.latency;
+        if (!state.target || state.key_time === null) return;
+        const { px, py } = state.target;
+        if (py < y || py >= y + h) return;
+        const at = (py * image.width + px) * 4;
+        const lit = image.data[at] + image.data[at + 1] + image.data[at + 2] > 0;
+        if (!lit) return;
+        state.samples.push(performance.now() - state.key_time);
+        state.target = null;
+        state.shown?.();
+    };
+}
+
+function percentile(sorted, p) {
+    return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
+}
+
+const server = await start_server();
+const chromium = await start_browser();
+try {
+    const game = await GamePage.open(chromium.browser, server.address, { prepare: watch_the_page });
+    // Past the two screens, each left a second to be printed whole before its Return.
+    let screen = null;
+    for (let i = 0; i < 2; ++i) {
+        await game.wait_for((p) => p.numbers.some((n) => n !== 0) &&
+            (screen === null || !p.equals(screen)), screen_timeout_ms);
+        await sleep(1000);
+        screen = (await game.picture()).numbers;
+        await game.press("Enter");
+    }
+    const board = new Map([["12,40", white]]);
+    if (!(await game.wait_for((p) => p.shows_cells(board, [12, 40]), screen_timeout_ms)).held) {
+        throw new Error("the board did not show");
+    }
+    let row = 12;
+    let column = 40;
+    let direction = 1;
+    let timeouts = 0;
+    for (let i = 0; i < samples; ++i) {
+        let key = direction > 0 ? "ArrowRight" : "ArrowLeft";
+        if (column + direction < 1 || column + direction > 80) {
+            key = "ArrowDown";
+            direction = -direction;
+            row = row === 25 ? 1 : row + 1;
+        } else {
+            column += direction;
+        }
+        if (key === "ArrowDown" && row === 1) throw new Error("more samples than the board holds");
+        const target = { px: (column - 1) * 8 + 3, py: (row - 1) * 14 + 6 };
+        // Waits in the page without polling it, so that the page's thread stays free.
+        const shown = game.page.evaluate((target, timeout_ms) => new Promise((resolve) => {
+            window.latency.target = target;
+            window.latency.key_time = null;
+            window.latency.shown = () => resolve(true);
+            setTimeout(() => resolve(false), timeout_ms);
+        }), target, effect_timeout_ms);
+        await game.page.waitForFunction(() => window.latency.target !== null);
+        await game.page.keyboard.press(key);
+        if (!(await shown)) ++timeouts;
+        await sleep(min_gap_ms + Math.random() * (max_gap_ms - min_gap_ms));
+    }
+    const measured = (await game.page.evaluate(() => window.latency.samples)).sort((a, b) => a - b);
+    const figures = {
+        p50: percentile(measured, 50),
+        p90: percentile(measured, 90),
+        p99: percentile(measured, 99),
+        max: measured[measured.length - 1],
+    };
+    for (const [name, value] of Object.entries(figures)) {
+        console.log(`result web_latency_${name}_ms ${value.toFixed(3)}`);
+    }
+    console.log(`result web_timeouts ${timeouts}`);
+    await game.close();
+} finally {
+    await chromium.close();
+    server.stop();
+}

@@ -1,0 +1,39 @@
+# The page backend, for a build with Emscripten: the game as WebAssembly on a worker thread of
+# the page (threads need a cross-origin-isolated page), and the page around it. The site, a
+# static folder, is made in <build>/site.
+
+target_sources(dessin_screen PRIVATE
+    screen/web/web_page.cpp
+    screen/web/web_keys.cpp)
+# Every object of the program shares the page's memory between threads.
+target_compile_options(dessin_screen_model PUBLIC -pthread)
+
+set(dessin_site_dir ${CMAKE_BINARY_DIR}/site)
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${dessin_site_dir})
+
+set(dessin_web_exports _main _web_pass _web_pixels _web_take_beeps _web_key)
+list(JOIN dessin_web_exports "," dessin_web_exports)
+# main runs on a worker, so that its drawing loop may spin; exit() there ends the page's
+# runtime, which tells the page. The memory has a fixed size: grown under threads, it would
+# leave the page's views of it stale, and the game needs a few megabytes only.
+target_link_options(dessin_screen INTERFACE
+    -pthread
+    -sPROXY_TO_PTHREAD
+    -sPTHREAD_POOL_SIZE=1
+    -sEXIT_RUNTIME
+    -sENVIRONMENT=web,worker
+    -sINITIAL_MEMORY=67108864
+    -sEXPORTED_FUNCTIONS=${dessin_web_exports}
+    -sEXPORTED_RUNTIME_METHODS=ccall,HEAPU8)
+
+set(dessin_page_files index.html page.css page.js isolation_worker.js)
+set(dessin_page_outputs)
+foreach(file IN LISTS dessin_page_files)
+    add_custom_command(
+        OUTPUT ${dessin_site_dir}/${file}
+        COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/screen/web/page/${file}
+            ${dessin_site_dir}/${file}
+        DEPENDS ${CMAKE_SOURCE_DIR}/screen/web/page/${file})
+    list(APPEND dessin_page_outputs ${dessin_site_dir}/${file})
+endforeach()
+add_custom_target(dessin_page ALL DEPENDS ${dessin_page_outputs})

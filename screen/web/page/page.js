@@ -1,0 +1,263 @@
+// The page around the game: loads the WebAssembly program (which runs on a worker thread),
+// paints the picture's changed rows into the canvas every 10 ms, hands key presses to the
+// program, and does what the window does elsewhere: full screen, beep, keeping the screen awake,
+// and the end of the game.
+"use strict";
+
+(() => {
+    const width = 640;
+    const height = 350;
+    const full_screen_height = 480;
+    const full_screen_picture_top = 65;
+    const pass_interval_ms = 10;
+    // The program acts on a key within microseconds of getting it: one more pass this soon after
+    // shows its effect without waiting for the next regular pass.
+    const pass_after_key_ms = 1;
+    const beep_freq_hz = 1000;
+    const beep_duration_s = 0.25;
+    const beep_volume = 0.15;
+    const modifier_ctrl = 1;
+    const modifier_alt = 2;
+    const modifier_meta = 4;
+    const modifier_alt_graph = 8;
+    const key_taken = 1;
+    const key_full_screen = 2;
+
+    const stage = document.getElementById("stage");
+    const canvas = document.getElementById("picture");
+    const message = document.getElementById("message");
+    const end = document.getElementById("end");
+    const pad = document.getElementById("pad");
+    const context = canvas.getContext("2d", { alpha: false });
+    const image = context.createImageData(width, height);
+
+    let game = null;  // the program's module, once it runs
+    let audio = null;
+    let wake_lock = null;
+
+    const texts = {
+        loading: "Chargement du jeu…",
+        click: "Cliquez ou touchez l'image pour jouer avec le clavier.",
+        no_isolation: "Le jeu ne peut pas démarrer depuis cette adresse : la page doit être " +
+            "ouverte en https, ou servie avec les en-têtes d'isolation de l'origine.",
+        failed: "Le jeu n'a pas pu démarrer dans ce navigateur.",
+    };
+
+    function say(text) {
+        message.textContent = text;
+    }
+
+    // Copies the rows that changed since the last pass into the canvas, then sounds the beeps
+    // the program asked for.
+    function pass() {
+        const rows = game._web_pass();
+        if (rows !== 0) {
+            const first = rows >>> 16;
+            const last = rows & 0xffff;
+            const row_bytes = width * 4;
+            const pixels = game._web_pixels();
+            image.data.set(game.HEAPU8.subarray(pixels + first * row_bytes,
+                pixels + last * row_bytes), first * row_bytes);
+            context.putImageData(image, 0, 0, 0, first, width, last - first);
+        }
+        for (let beeps = game._web_take_beeps(); beeps > 0; --beeps) beep();
+    }
+
+    function pass_soon() {
+        setTimeout(() => {
+            if (game) pass();
+        }, pass_after_key_ms);
+    }
+
+    // Whole factors only, so that every pixel of the picture stays a square of screen pixels. In
+    // full screen the picture stands 65 lines from the top of a 640 x 480 display.
+    function lay_out() {
+        const full_screen = document.fullscreenElement !== null;
+        const display_height = full_screen ? full_screen_height : height;
+        const room = window.innerHeight - (full_screen || pad.hidden ? 0 : pad.offsetHeight);
+        const scale = Math.max(1, Math.floor(Math.min(window.innerWidth / width,
+            room / display_height)));
+        canvas.style.width = `${width * scale}px`;
+        stage.style.height = full_screen ? `${full_screen_height * scale}px` : "";
+        canvas.style.marginTop = full_screen ? `${full_screen_picture_top * scale}px` : "";
+    }
+
+    // In full screen the browser would take Escape to leave it; the game keeps it where the
+    // browser lets a page lock keys (a long press of Escape still leaves).
+    function on_full_screen_change() {
+        lay_out();
+        if (document.fullscreenElement && navigator.keyboard && navigator.keyboard.lock) {
+            navigator.keyboard.lock(["Escape"]).catch(() => {});
+        }
+    }
+
+    function toggle_full_screen() {
+        if (document.fullscreenElement) {
+            document.exitFullscreen().catch(() => {});
+        } else {
+            document.documentElement.requestFullscreen().catch(() => {});
+        }
+    }
+
+    // The page may only start sound after a key or a tap.
+    function wake_audio() {
+        if (!audio && window.AudioContext) audio = new AudioContext();
+        if (audio && audio.state === "suspended") audio.resume().catch(() => {});
+    }
+
+    function beep() {
+        if (!audio) return;
+        const tone = audio.createOscillator();
+        const volume = audio.createGain();
+        tone.type = "square";
+        tone.frequency.value = beep_freq_hz;
+        volume.gain.value = beep_volume;
+        tone.connect(volume).connect(audio.destination);
+        tone.start();
+        tone.stop(audio.currentTime + beep_duration_s);
+    }
+
+    async function keep_awake() {
+        if (!game || !navigator.wakeLock || document.visibilityState !== "visible") return;
+        try {
+            wake_lock = await navigator.wakeLock.request("screen");
+        } catch {
+            wake_lock = null;  // refused (battery saving, a policy): the game plays on
+        }
+    }
+
+    function let_sleep() {
+        if (wake_lock) wake_lock.release().catch(() => {});
+        wake_lock = null;
+    }
+
+    function modifiers_of(event) {
+        return (event.ctrlKey ? modifier_ctrl : 0) | (event.altKey ? modifier_alt : 0) |
+            (event.metaKey ? modifier_meta : 0) |
+            (event.getModifierState("AltGraph") ? modifier_alt_graph : 0);
+    }
+
+    // Hands a key, named as KeyboardEvent.key names it, to the program; returns what the
+    // program made of it (key_taken, key_full_screen).
+    function send_key(key, modifiers) {
+        const characters = [...key];
+        const character = characters.length === 1 ? key.codePointAt(0) : 0;
+        return game.ccall("web_key", "number", ["string", "number", "number"],
+            [character === 0 ? key : "", character, modifiers]);
+    }
+
+    function on_key(event) {
+        if (!game || event.isComposing) return;
+        wake_audio();
+        const result = send_key(event.key, modifiers_of(event));
+        if (result & key_taken) {
+            event.preventDefault();
+            pass_soon();
+        }
+        if (result & key_full_screen) toggle_full_screen();
+    }
+
+    // The pad's buttons act as soon as they are touched, as a key does when pressed.
+    function on_pad(event) {
+        const button = event.target.closest("button[data-key]");
+        if (!button) return;
+        event.preventDefault();
+        wake_audio();
+        if (game && send_key(button.dataset.key, 0) & key_taken) pass_soon();
+    }
+
+    // A touch screen gets the pad; it may have no keyboard at all.
+    function offer_pad(event) {
+        if (!pad.hidden || (event && event.pointerType !== "touch")) return;
+        pad.hidden = false;
+        show_focus_hint();
+        lay_out();
+    }
+
+    function show_focus_hint() {
+        if (game) say(document.hasFocus() || !pad.hidden ? "" : texts.click);
+    }
+
+    function started() {
+        game = Module;
+        show_focus_hint();
+        setInterval(() => {
+            if (game) pass();
+        }, pass_interval_ms);
+        keep_awake();
+    }
+
+    // Escape has ended the program: the picture goes and the page says so.
+    function ended() {
+        game = null;
+        let_sleep();
+        if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+        stage.hidden = true;
+        pad.hidden = true;
+        say("");
+        end.hidden = false;
+        document.getElementById("again").focus();
+    }
+
+    // A host that cannot send the isolation headers: a service worker of ours adds them, and
+    // the page loads again under it, once.
+    async function isolate() {
+        const tried = "dessin-isolation-tried";
+        if (!window.isSecureContext || !navigator.serviceWorker || sessionStorage.getItem(tried)) {
+            say(texts.no_isolation);
+            return;
+        }
+        sessionStorage.setItem(tried, "1");
+        try {
+            await navigator.serviceWorker.register("isolation_worker.js");
+            await navigator.serviceWorker.ready;
+            window.location.reload();
+        } catch {
+            say(texts.no_isolation);
+        }
+    }
+
+    function load_game() {
+        sessionStorage.removeItem("dessin-isolation-tried");
+        window.Module = {
+            onRuntimeInitialized: started,
+            onExit: ended,
+            onAbort: () => {
+                game = null;
+                say(texts.failed);
+            },
+        };
+        const script = document.createElement("script");
+        script.src = "dessin.js";
+        document.body.appendChild(script);
+    }
+
+    window.addEventListener("keydown", on_key);
+    window.addEventListener("pointerdown", wake_audio);
+    window.addEventListener("pointerdown", offer_pad);
+    pad.addEventListener("pointerdown", on_pad);
+    pad.addEventListener("click", (event) => event.preventDefault());
+    window.addEventListener("focus", show_focus_hint);
+    window.addEventListener("blur", show_focus_hint);
+    window.addEventListener("resize", lay_out);
+    document.addEventListener("fullscreenchange", on_full_screen_change);
+    document.addEventListener("visibilitychange", keep_awake);
+    canvas.addEventListener("pointerdown", () => canvas.focus());
+    // A page cannot refuse to close; while the game runs it asks the browser to confirm.
+    window.addEventListener("beforeunload", (event) => {
+        if (!game) return;
+        event.preventDefault();
+        event.returnValue = "";
+    });
+    document.getElementById("again").addEventListener("click", () => window.location.reload());
+
+    if (window.matchMedia("(pointer: coarse)").matches) offer_pad(null);
+    lay_out();
+    canvas.focus();
+    say(texts.loading);
+    if (window.crossOriginIsolated) {
+        load_game();
+    } else {
+        isolate();
+    }
+})();

@@ -1,0 +1,92 @@
+#include "screen/web/web_page.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "screen/palette.h"
+#include "screen/pixel_colours.h"
+#include "screen/web/web_keys.h"
+
+namespace screen {
+
+namespace {
+
+// What the page's thread keeps between passes. It lives as long as the process: the page may
+// still be in a pass while the program, on its worker, closes the backend and ends.
+struct PageView {
+    TextScreen::Picture shown{};  // the page's thread only
+    std::array<std::uint32_t, screen_width * screen_height> pixels{};
+    std::atomic<int> beeps_asked{0};
+};
+
+PageView& page_view() {
+    static PageView view;
+    return view;
+}
+
+// The palette as canvas image data lays it out: red in the lowest byte, alpha in the highest.
+PixelColours canvas_colours() {
+    PixelColours colours{};
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        colours[i] = 0xFF000000u | static_cast<std::uint32_t>(palette[i].blue) << 16 |
+                     static_cast<std::uint32_t>(palette[i].green) << 8 | palette[i].red;
+    }
+    return colours;
+}
+
+class WebPage final : public Backend {
+public:
+    void beep() override { page_view().beeps_asked.fetch_add(1, std::memory_order_relaxed); }
+    // The page learns of the end from the process's exit, which follows at once.
+    void close() override {}
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> open_web_page() {
+    return std::make_unique<WebPage>();
+}
+
+}  // namespace screen
+
+using screen::page_view;
+
+extern "C" {
+
+int web_pass() {
+    static const screen::PixelColours colours = screen::canvas_colours();
+    screen::pass_log().note_pass();
+    auto& view = page_view();
+    const DirtyRows rows = screen::take_picture_changes(view.shown).rows;
+    if (rows.empty()) return 0;
+    for (int row = rows.first; row < rows.last; ++row) {
+        const auto at = static_cast<std::size_t>(row) * screen_width;
+        screen::colour_pixels(view.shown.data() + at, screen_width, colours,
+                              view.pixels.data() + at);
+    }
+    return rows.first * 65536 + rows.last;
+}
+
+const unsigned char* web_pixels() {
+    return reinterpret_cast<const unsigned char*>(page_view().pixels.data());
+}
+
+int web_take_beeps() {
+    return page_view().beeps_asked.exchange(0, std::memory_order_relaxed);
+}
+
+int web_key(const char* name, unsigned character, int modifiers) {
+    const TranslatedWebKey translated = translate_web_key({
+        .name = name,
+        .character = character,
+        .ctrl = (modifiers & 1) != 0,
+        .alt = (modifiers & 2) != 0,
+        .meta = (modifiers & 4) != 0,
+        .alt_graph = (modifiers & 8) != 0,
+    });
+    if (!translated.key.empty()) screen::queue_keys({&translated.key, 1});
+    return (translated.taken() ? 1 : 0) | (translated.toggle_full_screen ? 2 : 0);
+}
+}

@@ -1,0 +1,30 @@
+// The page backend: the program runs on a worker thread while the page's own thread, every
+// 10 ms, copies what changed in the picture into a canvas and feeds the key queue. The page's
+// script (page/page.js) reaches this side through the functions exported below.
+#pragma once
+
+#include <memory>
+
+#include "screen/backend.h"
+
+namespace screen {
+
+// The backend of the page the game was loaded in; never fails.
+std::unique_ptr<Backend> open_web_page();
+
+}  // namespace screen
+
+// Called by the page's script, on the page's thread.
+extern "C" {
+// One pass: copies the changed rows of the picture into the RGBA pixels of web_pixels and returns
+// them as first_row * 65536 + last_row (last excluded); 0 when nothing changed.
+int web_pass();
+// The 640 x 350 pixels, 4 bytes each (red, green, blue, opaque alpha), as canvas image data is.
+const unsigned char* web_pixels();
+// The beeps asked for since the last call, which the page then sounds.
+int web_take_beeps();
+// Queues the key string of one keydown. `name` is the event's key, `character` its character
+// (0 for a named key); `modifiers` holds 1 Ctrl, 2 Alt, 4 the system key, 8 AltGr. Returns 1 when
+// the game takes the press, plus 2 when it asks to switch to or from full screen.
+int web_key(const char* name, unsigned character, int modifiers);
+}

@@ -1,0 +1,240 @@
+// The game's page in headless Chromium, served by the project's own server: the picture read
+// back from the canvas as colour numbers, keys pressed as a user would, and every message the
+// page writes to the browser's console kept for the tests to check.
+import { spawn, execFileSync } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, dirname } from "node:path";
+import { fileURLToPath } from "node:url";
+import puppeteer from "puppeteer-core";
+
+export const repository = join(dirname(fileURLToPath(import.meta.url)), "..", "..", "..");
+export const site = process.env.DESSIN_WEB_SITE ?? join(repository, "build-web", "site");
+export const width = 640;
+export const height = 350;
+export const rows = 25;
+export const columns = 80;
+export const cell_width = 8;
+export const cell_height = 14;
+
+// The game keeps a core busy, so everything else is slow: poll with generous timeouts.
+export const screen_timeout_ms = 20000;
+export const key_timeout_ms = 3000;
+const poll_interval_ms = 20;
+
+export const palette = [
+    [0, 0, 0], [0, 0, 170], [0, 170, 0], [0, 170, 170],
+    [170, 0, 0], [170, 0, 170], [170, 85, 0], [170, 170, 170],
+    [85, 85, 85], [85, 85, 255], [85, 255, 85], [85, 255, 255],
+    [255, 85, 85], [255, 85, 255], [255, 255, 85], [255, 255, 255],
+];
+export const black = 0;
+export const dark_grey = 8;
+export const white = 15;
+// A pixel that is none of the 16 colours.
+export const not_a_colour = 255;
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// The project's server on a free port of the loopback address; `plain` sends no isolation header.
+export async function start_server({ plain = false } = {}) {
+    const args = [join(repository, "scripts", "serve_web.mjs"), site, "--port", "0"];
+    if (plain) args.push("--plain");
+    const server = spawn(process.execPath, args, { stdio: ["ignore", "pipe", "inherit"] });
+    const address = await new Promise((resolve, reject) => {
+        server.once("error", reject);
+        server.once("exit", (code) => reject(new Error(`the server ended with ${code}`)));
+        server.stdout.once("data", (data) => resolve(String(data).trim()));
+    });
+    return { address, stop: () => server.kill() };
+}
+
+export async function start_browser() {
+    const profile = mkdtempSync(join(tmpdir(), "dessin-chromium-"));
+    const browser = await puppeteer.launch({
+        executablePath: process.env.DESSIN_CHROMIUM ?? "/usr/bin/chromium",
+        headless: true,
+        args: [
+            "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+            "--disable-component-update", "--disable-sync", `--user-data-dir=${profile}`,
+            // A container's /dev/shm is often too small for the renderer's shared memory.
+            "--disable-dev-shm-usage",
+        ],
+    });
+    return {
+        browser,
+        close: async () => {
+            await browser.close();
+            rmSync(profile, { recursive: true, force: true });
+        },
+    };
+}
+
+// The canvas as colour numbers, one byte a pixel, not_a_colour for any other colour; null while
+// the page has no canvas yet.
+async function read_picture(page) {
+    const encoded = await page.evaluate((palette, not_a_colour) => {
+        // Read through a copy made for reading, so that the page's own canvas stays as it is.
+        const canvas = document.getElementById("picture");
+        if (!canvas) return null;
+        const copy = document.createElement("canvas");
+        copy.width = canvas.width;
+        copy.height = canvas.height;
+        const reader = copy.getContext("2d", { willReadFrequently: true });
+        reader.imageSmoothingEnabled = false;
+        reader.drawImage(canvas, 0, 0);
+        const data = reader.getImageData(0, 0, copy.width, copy.height).data;
+        const numbers = new Map(palette.map(([r, g, b], i) => [(r << 16) | (g << 8) | b, i]));
+        const out = new Uint8Array(data.length / 4);
+        for (let i = 0; i < out.length; ++i) {
+            const rgb = (data[4 * i] << 16) | (data[4 * i + 1] << 8) | data[4 * i + 2];
+            out[i] = data[4 * i + 3] === 255 ? numbers.get(rgb) ?? not_a_colour : not_a_colour;
+        }
+        let text = "";
+        for (let i = 0; i < out.length; i += 0x8000) {
+            text += String.fromCharCode(...out.subarray(i, i + 0x8000));
+        }
+        return btoa(text);
+    }, palette, not_a_colour);
+    return encoded === null ? null : new Picture(Buffer.from(encoded, "base64"));
+}
+
+export class Picture {
+    constructor(numbers) {
+        this.numbers = numbers;
+    }
+    at(x, y) {
+        return this.numbers[y * width + x];
+    }
+    // The colours of a cell's pixels (row and column from 1).
+    cell_colours(row, column) {
+        const colours = new Set();
+        for (let y = 0; y < cell_height; ++y) {
+            for (let x = 0; x < cell_width; ++x) {
+                colours.add(this.at((column - 1) * cell_width + x, (row - 1) * cell_height + y));
+            }
+        }
+        return colours;
+    }
+    // The one colour of a solid cell, or null.
+    cell_colour(row, column) {
+        const colours = this.cell_colours(row, column);
+        return colours.size === 1 ? [...colours][0] : null;
+    }
+    // Whether every cell but those listed ("row,column" → colour) is black, and those are solid
+    // in their colour; the pencil's cell may also show its grey flicker.
+    shows_cells(cells, pencil) {
+        for (let row = 1; row <= rows; ++row) {
+            for (let column = 1; column <= columns; ++column) {
+                const expected = cells.get(`${row},${column}`) ?? black;
+                const colour = this.cell_colour(row, column);
+                const is_pencil = pencil && pencil[0] === row && pencil[1] === column;
+                if (colour === expected || (is_pencil && colour === dark_grey)) continue;
+                if (is_pencil && colour === null) {
+                    const seen = this.cell_colours(row, column);
+                    if ([...seen].every((c) => c === expected || c === dark_grey)) continue;
+                }
+                return false;
+            }
+        }
+        return true;
+    }
+    equals(numbers) {
+        return this.numbers.equals(numbers);
+    }
+    // The rows of pixels that differ from `numbers`, for a failure's message.
+    differing_rows(numbers) {
+        const differing = [];
+        for (let y = 0; y < height; ++y) {
+            const at = y * width;
+            if (!this.numbers.subarray(at, at + width).equals(numbers.subarray(at, at + width))) {
+                differing.push(y);
+            }
+        }
+        return differing;
+    }
+}
+
+// The picture an information screen must show, from the font (see expected_screens.cpp).
+export function expected_screen(screen, entry = "") {
+    const tool = process.env.DESSIN_EXPECTED_SCREENS;
+    if (!tool) throw new Error("DESSIN_EXPECTED_SCREENS names the expected_screens tool");
+    return execFileSync(tool, [screen, entry], { maxBuffer: width * height + 1 });
+}
+
+// One game in a fresh page.
+export class GamePage {
+    // `prepare` runs in the page before its own scripts, to watch what the page does.
+    static async open(browser, address, { viewport = { width: 800, height: 600 }, prepare } = {}) {
+        const page = await browser.newPage();
+        const game = new GamePage(page);
+        await page.setViewport(viewport);
+        if (prepare) await page.evaluateOnNewDocument(prepare);
+        await page.goto(address);
+        return game;
+    }
+
+    constructor(page) {
+        this.page = page;
+        this.console = [];
+        page.on("console", (message) => this.console.push(`${message.type()}: ${message.text()}`));
+        page.on("pageerror", (error) => this.console.push(`page error: ${error.message}`));
+        page.on("requestfailed", (request) => this.console.push(`failed: ${request.url()}`));
+    }
+
+    picture() {
+        return read_picture(this.page);
+    }
+
+    // Polls the picture until `check` holds; returns the last picture read and whether it did.
+    async wait_for(check, timeout_ms = key_timeout_ms) {
+        const give_up = Date.now() + timeout_ms;
+        for (;;) {
+            const picture = await this.picture().catch((error) => {
+                // The page loading itself again (see isolation_worker.js) ends a read.
+                if (/context was destroyed|navigation/i.test(error.message)) return null;
+                throw error;
+            });
+            if (picture && check(picture)) return { picture, held: true };
+            if (Date.now() >= give_up) return { picture: picture ?? (await this.picture()), held: false };
+            await sleep(poll_interval_ms);
+        }
+    }
+
+    // A key as the keyboard gives it, with modifiers held ("Control", "Alt", "Shift").
+    async press(key, ...modifiers) {
+        for (const modifier of modifiers) await this.page.keyboard.down(modifier);
+        await this.page.keyboard.press(key);
+        for (const modifier of modifiers.reverse()) await this.page.keyboard.up(modifier);
+    }
+
+    // A key whose character no US keyboard has (é), sent as a layout that has it would.
+    async press_character(character) {
+        const session = await this.page.createCDPSession();
+        await session.send("Input.dispatchKeyEvent", { type: "keyDown", key: character, text: character });
+        await session.send("Input.dispatchKeyEvent", { type: "keyUp", key: character });
+        await session.detach();
+    }
+
+    // Past the notice and the instructions, to the fresh board with the white pencil at 12, 40.
+    async go_to_board() {
+        const notice = expected_screen("notice");
+        if (!(await this.wait_for((p) => p.equals(notice), screen_timeout_ms)).held) {
+            throw new Error("the notice did not show");
+        }
+        await this.press("Enter");
+        const instructions = expected_screen("instructions");
+        if (!(await this.wait_for((p) => p.equals(instructions), screen_timeout_ms)).held) {
+            throw new Error("the instructions did not show");
+        }
+        await this.press("Enter");
+        const board = new Map([["12,40", white]]);
+        if (!(await this.wait_for((p) => p.shows_cells(board, [12, 40]), screen_timeout_ms)).held) {
+            throw new Error("the board did not show");
+        }
+    }
+
+    async close() {
+        await this.page.close({ runBeforeUnload: false });
+    }
+}
