@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/tmux_session.h"
@@ -20,6 +21,8 @@ using tmux::Milliseconds;
 constexpr Milliseconds start_timeout{30'000};
 constexpr Milliseconds key_effect_timeout{5'000};
 constexpr Milliseconds exit_timeout{10'000};
+// How long a key that must change nothing is given before the next key.
+constexpr Milliseconds settle_time{300};
 
 const std::string block = "\xe2\x96\x88";  // █
 const std::string prompt = "pressez <RETURN> pour continuer";
@@ -112,16 +115,19 @@ TEST_F(WineConsoleGame, ShowsBothScreensWithTheirTextsAndEditsAtThePrompt) {
     ASSERT_NO_FATAL_FAILURE(press("BSpace", [](const tmux::PaneCapture& pane) {
         return pane.contains(prompt) && !pane.contains(prompt + "a");
     }));
+    // The screen is read once its last row and its prompt are there: a pass may show it part
+    // drawn.
     ASSERT_NO_FATAL_FAILURE(press("Enter", [](const tmux::PaneCapture& pane) {
-        return pane.text().rfind("MODE D'EMPLOI", 0) == 0 && pane.contains(prompt);
+        return pane.text().rfind("MODE D'EMPLOI", 0) == 0 &&
+               pane.contains("La touche <ESC> permet de quitter le jeu") &&
+               pane.at(20, 1).character == "p";
     }));
     const tmux::PaneCapture instructions = session_->capture();
     EXPECT_TRUE(instructions.contains(
         "Les touches de direction <\xe2\x86\x91\xe2\x86\x93\xe2\x86\x92\xe2\x86\x90> "
         "d\xc3\xa9placent le crayon"))
         << instructions.text();
-    EXPECT_TRUE(instructions.contains("La touche <ESC> permet de quitter le jeu"));
-    EXPECT_EQ(instructions.at(20, 1).character, "p");
+    EXPECT_TRUE(instructions.contains(prompt));
 }
 
 TEST_F(WineConsoleGame, DrawsInItsColoursIgnoresOtherKeysAndEndsWithEscape) {
@@ -134,8 +140,12 @@ TEST_F(WineConsoleGame, DrawsInItsColoursIgnoresOtherKeysAndEndsWithEscape) {
     }));
     ASSERT_NO_FATAL_FAILURE(press(
         "r", [](const tmux::PaneCapture& pane) { return is_block(pane.at(12, 41), light_red); }));
-    // Keys with no use on the board; Down after them acts, so they were read and ignored.
-    for (const char* key : {"C-Right", "M-Left", "F5", "Home", "x"}) session_->send_key(key);
+    // Keys with no use on the board, each alone (keys waiting behind a key are thrown away);
+    // Down after them acts, so they were read and ignored.
+    for (const char* key : {"C-Right", "M-Left", "F5", "Home", "x"}) {
+        session_->send_key(key);
+        std::this_thread::sleep_for(settle_time);
+    }
     ASSERT_NO_FATAL_FAILURE(press("Down", [](const tmux::PaneCapture& pane) {
         return is_block(pane.at(13, 41), light_red) && is_block(pane.at(12, 41), light_red);
     }));
