@@ -36,13 +36,9 @@ wait_for() {
 }
 
 echo "== the zip holds the game, the README and the licences"
-python3 - "$zip_file" << 'PYTHON'
-import sys, zipfile
-names = sorted(n.split("/", 1)[1] for n in zipfile.ZipFile(sys.argv[1]).namelist() if not n.endswith("/"))
-expected = ["COPYRIGHT.txt", "LICENSE.txt", "README.md", "dessin.exe"]
-if names != expected:
-    sys.exit(f"FAILED: the zip holds {names}, not {expected}")
-PYTHON
+listed=$(unzip -Z1 "$zip_file" | grep -v '/$' | sed 's|^[^/]*/||' | LC_ALL=C sort | tr '\n' ' ')
+[ "$listed" = "COPYRIGHT.txt LICENSE.txt README.md dessin.exe " ] ||
+    fail "the zip holds $listed"
 
 echo "== silent install"
 "$wine" wineboot -i > /dev/null 2>&1
