@@ -1,7 +1,10 @@
-// The one place that knows every backend of this platform and which one to try first.
+// The one place that knows every backend of each platform and which one to try first.
 #include "screen/backend.h"
 
-#ifdef __EMSCRIPTEN__
+#if defined(_WIN32)
+#include "screen/console/console_screen.h"
+#include "screen/win32/win32_window.h"
+#elif defined(__EMSCRIPTEN__)
 #include "screen/web/web_page.h"
 #else
 #include "screen/sdl/sdl_window.h"
@@ -10,7 +13,13 @@
 
 namespace screen {
 
-#ifdef __EMSCRIPTEN__
+#if defined(_WIN32)
+// The window where the desktop can show it, else the console the game was started from.
+std::unique_ptr<Backend> open_platform_backend() {
+    if (auto window = open_win32_window()) return window;
+    return open_console_screen();
+}
+#elif defined(__EMSCRIPTEN__)
 // In a browser the game always has its page.
 std::unique_ptr<Backend> open_platform_backend() {
     return open_web_page();

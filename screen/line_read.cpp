@@ -56,7 +56,11 @@ void read_line(std::string& target) {
         if (edit == LineEdit::beep && f.backend) f.backend->beep();
         // On a steady 25 ms beat; after a stall the next look comes at once, without a burst.
         next_check = std::max(next_check + key_check_interval, std::chrono::steady_clock::now());
-        std::this_thread::sleep_until(next_check);
+        // One sleep may end a little early where the system sleeps in whole milliseconds
+        // (Windows), and the standard library does not sleep again for a steady clock.
+        while (std::chrono::steady_clock::now() < next_check) {
+            std::this_thread::sleep_until(next_check);
+        }
     }
     target = first_input_item(editor.entry());
 }

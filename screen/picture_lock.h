@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <thread>
 
+#include "screen/address_wait.h"
+
 class PictureLock {
 public:
     // For the program's operations, and for tests that stop the program between two of them.
@@ -103,7 +105,7 @@ private:
             sleeping_.fetch_add(1, std::memory_order_seq_cst);
             while (!try_take(false)) {
                 const std::uint32_t state = state_.load(std::memory_order_seq_cst);
-                if ((state & held) != 0) state_.wait(state, std::memory_order_relaxed);
+                if ((state & held) != 0) wait_for_change(state_, state);
             }
             sleeping_.fetch_sub(1, std::memory_order_relaxed);
         }
@@ -112,7 +114,7 @@ private:
 
     void release(std::uint32_t holder) {
         state_.fetch_and(~holder, std::memory_order_seq_cst);
-        if (sleeping_.load(std::memory_order_seq_cst) > 0) state_.notify_all();
+        if (sleeping_.load(std::memory_order_seq_cst) > 0) wake_all_waiters(state_);
     }
 
     std::atomic<std::uint32_t> state_{0};

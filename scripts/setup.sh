@@ -15,6 +15,11 @@ dessin_package_packages=(
 dessin_fuzz_packages=(
     clang libclang-rt-14-dev
 )
+# Building for Windows (windows.sh): the MinGW-w64 cross compiler, GoogleTest's sources, NSIS and
+# zip for the installer and the zip, Wine to run the Windows build's tests, unzip to read the zip.
+dessin_windows_packages=(
+    g++-mingw-w64-x86-64-posix googletest nsis zip unzip wine64
+)
 # The browser build and its tests: Emscripten and the JavaScript parser its optimizer needs,
 # and the browser the tests drive.
 dessin_web_packages=(

@@ -1,29 +1,35 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds everything with warnings as errors and runs every test:
-# once as released, once under AddressSanitizer with UndefinedBehaviorSanitizer, and once under
-# ThreadSanitizer; then runs the fuzzers for a minute each. Any sanitizer report fails the run.
+# the Windows build's unit tests under Wine first, then once as released (with the Windows build's
+# end-to-end tests under Wine), once under AddressSanitizer with UndefinedBehaviorSanitizer, and
+# once under ThreadSanitizer; then runs the fuzzers for a minute each. Any sanitizer report fails
+# the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
 dessin_install_missing "${dessin_packages[@]}" "${dessin_test_packages[@]}" \
-    "${dessin_web_test_packages[@]}"
+    "${dessin_windows_packages[@]}" "${dessin_web_test_packages[@]}"
 dessin_install_node
 
 jobs=$(nproc)
 reports=$(mktemp -d)
 trap 'rm -rf "$reports"' EXIT
 
-# Builds in $1 with the sanitizer $2 ("" for none) and runs the tests there.
+# Builds in $1 with the sanitizer $2 ("" for none), and the further CMake options after them, and
+# runs the tests there.
 build_and_test() {
     local dir=$1 sanitize=$2
+    shift 2
     echo "== tests in $dir${sanitize:+ (sanitizer: $sanitize)}"
     cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDESSIN_TESTS=ON -DDESSIN_WERROR=ON \
-        -DDESSIN_SANITIZE="$sanitize" > /dev/null
+        -DDESSIN_SANITIZE="$sanitize" "$@" > /dev/null
     cmake --build "$dir" --parallel "$jobs"
     (cd "$dir" && ctest --output-on-failure --timeout 600 -j "$jobs")
 }
 
-build_and_test build ""
+echo "== the Windows build, its unit tests under Wine"
+bash scripts/windows.sh --test
+build_and_test build "" -DDESSIN_WINDOWS_BINARY="$PWD/build-windows/dessin.exe"
 
 # The game silences stderr while its window is open, so sanitizer reports go to files.
 export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=1:abort_on_error=0"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "screen/font.h"
+#include "tests/e2e/game_launch.h"
 #include "tests/e2e/x11_session.h"
 #include "tests/support/expected_information_screens.h"
 
@@ -74,9 +75,10 @@ bool shows_fresh_board(const Picture& picture) {
 class InformationWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        session_.start_program(DESSIN_BINARY);
+        e2e::start_game(session_, e2e::game_program());
         window_ = session_.find_window("dessin");
         ASSERT_NE(window_, 0u) << "no window titled \"dessin\" within the time allowed";
+        e2e::give_focus(session_, window_);
         ASSERT_TRUE(e2e::wait_until([this] { return session_.focused_window() == window_; },
                                     e2e::screen_timeout))
             << "the window never got the keyboard focus";

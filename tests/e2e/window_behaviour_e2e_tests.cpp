@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/game_launch.h"
 #include "tests/e2e/x11_session.h"
 
 namespace {
@@ -101,13 +102,14 @@ class Game {
 public:
     explicit Game(e2e::X11Session& session, const std::vector<std::string>& environment = {})
         : session_(session) {
-        session_.start_program(DESSIN_BINARY, environment);
+        e2e::start_game(session_, e2e::game_program(), environment);
         window_ = session_.find_window("dessin");
         if (window_ == 0) {
             throw std::runtime_error("no window titled \"dessin\"; the game is " +
                                      std::string(session_.program_running() ? "running" : "gone") +
                                      ", its stderr: " + session_.captured_stderr());
         }
+        e2e::give_focus(session_, window_);
         if (!e2e::wait_until([this] { return session_.focused_window() == window_; },
                              e2e::screen_timeout)) {
             throw std::runtime_error("the window never got the focus");

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/game_launch.h"
 #include "tests/e2e/x11_session.h"
 
 namespace {
@@ -115,9 +116,10 @@ std::string describe(const std::optional<Picture>& picture, std::initializer_lis
 class GameWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        session_.start_program(DESSIN_BINARY);
+        e2e::start_game(session_, e2e::game_program());
         window_ = session_.find_window("dessin");
         ASSERT_NE(window_, 0u) << "no window titled \"dessin\" within the time allowed";
+        e2e::give_focus(session_, window_);
         ASSERT_TRUE(e2e::wait_until([this] { return session_.focused_window() == window_; },
                                     e2e::screen_timeout))
             << "the window never got the keyboard focus";
@@ -198,14 +200,15 @@ TEST(GameWindowTitle, IsTheProgramFileNameWithoutDirectoryAndExtension) {
     };
     const Case cases[] = {{"", "dessin"}, {"croquis.v2", "croquis"}};
     for (const Case& c : cases) {
-        SCOPED_TRACE("program file " + (c.copied_as.empty() ? DESSIN_BINARY : c.copied_as));
+        SCOPED_TRACE("program file " +
+                     (c.copied_as.empty() ? e2e::game_program().string() : c.copied_as));
         e2e::X11Session session;
-        std::filesystem::path program = DESSIN_BINARY;
+        std::filesystem::path program = e2e::game_program();
         if (!c.copied_as.empty()) {
             program = session.work_directory() / c.copied_as;
-            std::filesystem::copy_file(DESSIN_BINARY, program);
+            std::filesystem::copy_file(e2e::game_program(), program);
         }
-        session.start_program(program);
+        e2e::start_game(session, program);
         std::vector<e2e::WindowId> windows;
         ASSERT_TRUE(e2e::wait_until([&] { return !(windows = session.titled_windows()).empty(); },
                                     e2e::window_timeout))
@@ -305,6 +308,46 @@ TEST_F(GameWindow, DeleteErasesTheBoardButKeepsThePencil) {
     EXPECT_TRUE(wait_for([&](const Picture& picture) {
         return shows_pencil(picture, next, white) && black_except(picture, {next});
     })) << describe(session_.grab(window_), {start, next});
+}
+
+// Keys the board has no use for: Ctrl and Alt with the arrows and Delete, which have codes of
+// their own, keys with other codes, and characters that are no colour.
+TEST_F(GameWindow, OtherKeysChangeNothing) {
+    struct Case {
+        const char* name;
+        KeySymbol key;
+        std::initializer_list<KeySymbol> held;
+    };
+    const Case cases[] = {
+        {"Ctrl+Right", XK_Right, {XK_Control_L}},
+        {"Alt+Right", XK_Right, {XK_Alt_L}},
+        {"Ctrl+Up", XK_Up, {XK_Control_L}},
+        {"Alt+Down", XK_Down, {XK_Alt_L}},
+        {"Ctrl+Delete", XK_Delete, {XK_Control_L}},
+        {"Alt+Delete", XK_Delete, {XK_Alt_L}},
+        {"Home", XK_Home, {}},
+        {"End", XK_End, {}},
+        {"Page Down", XK_Next, {}},
+        {"Insert", XK_Insert, {}},
+        {"F1", XK_F1, {}},
+        {"F10", XK_F10, {}},
+        {"F12", XK_F12, {}},
+        {"Enter", XK_Return, {}},
+        {"Tab", XK_Tab, {}},
+        {"Backspace", XK_BackSpace, {}},
+        {"x", XK_x, {}},
+        {"5", XK_5, {}},
+        {"Ctrl+R", XK_r, {XK_Control_L}},
+        {"Alt+R", XK_r, {XK_Alt_L}},
+    };
+    const Cell start{start_row, start_column};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        session_.press_key(c.key, c.held);
+        expect_unchanged({}, start, white);
+    }
+    // The program still listens, and F10 or Alt left no menu waiting for the next key.
+    move_painting(XK_Right, start, {start_row, start_column + 1}, white);
 }
 
 TEST_F(GameWindow, CloseRequestsLeaveTheWindowOpenAndWorking) {
