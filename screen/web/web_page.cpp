@@ -59,7 +59,9 @@ int web_pass() {
     static const screen::PixelColours colours = screen::canvas_colours();
     screen::pass_log().note_pass();
     auto& view = page_view();
-    const DirtyRows rows = screen::take_picture_changes(view.shown).rows;
+    const screen::PictureChanges changes = screen::take_picture_changes(view.shown);
+    if (changes.deferred) return -1;
+    const DirtyRows rows = changes.rows;
     if (rows.empty()) return 0;
     for (int row = rows.first; row < rows.last; ++row) {
         const auto at = static_cast<std::size_t>(row) * screen_width;

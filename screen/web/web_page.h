@@ -17,7 +17,8 @@ std::unique_ptr<Backend> open_web_page();
 // Called by the page's script, on the page's thread.
 extern "C" {
 // One pass: copies the changed rows of the picture into the RGBA pixels of web_pixels and returns
-// them as first_row * 65536 + last_row (last excluded); 0 when nothing changed.
+// them as first_row * 65536 + last_row (last excluded); 0 when nothing changed, -1 when the
+// program was drawing, so that nothing could be taken and the page should ask again soon.
 int web_pass();
 // The 640 x 350 pixels, 4 bytes each (red, green, blue, opaque alpha), as canvas image data is.
 const unsigned char* web_pixels();

@@ -127,7 +127,7 @@ private:
         }
         opened.set_value(true);
         run_passes(
-            stop_, [this] { pass(); },
+            stop_, [this] { return pass(); },
             [this](Clock::time_point next_pass) { handle_messages_until(next_pass); });
         close_window();
     }
@@ -139,6 +139,9 @@ private:
         WNDCLASSEXW window_class_info{};
         window_class_info.cbSize = sizeof window_class_info;
         window_class_info.lpfnWndProc = window_procedure;
+        // Any change of the client area's size, such as the full screen settling after a window
+        // manager has placed it, draws the whole picture again where it now stands.
+        window_class_info.style = CS_HREDRAW | CS_VREDRAW;
         window_class_info.hInstance = instance_;
         window_class_info.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
         window_class_info.hIconSm = LoadIconW(nullptr, IDI_APPLICATION);
@@ -351,20 +354,22 @@ private:
         }
     }
 
-    // Copies the changed rows of the picture and shows them.
-    void pass() {
-        pass_log().note_pass();
-        const DirtyRows dirty = take_picture_changes(shown_).rows;
-        if (dirty.empty()) return;
+    // Copies the changed rows of the picture and shows them. Returns whether the program was
+    // drawing, so that nothing could be taken.
+    bool pass() {
+        const PictureChanges changes = take_picture_changes(shown_);
+        const DirtyRows dirty = changes.rows;
+        if (dirty.empty()) return changes.deferred;
         for (int row = dirty.first; row < dirty.last; ++row) {
             colour_pixels(shown_.data() + row * screen_width, screen_width, colours_,
                           frame_pixels_ + row * screen_width);
         }
-        if (IsIconic(window_)) return;
+        if (IsIconic(window_)) return false;
         HDC dc = GetDC(window_);
-        if (!dc) return;
+        if (!dc) return false;
         show_rows(dc, dirty, false);
         ReleaseDC(window_, dc);
+        return false;
     }
 
     // Copies rows of the frame to the window; `whole` also blacks out what lies around the

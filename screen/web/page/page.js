@@ -47,11 +47,13 @@
         message.textContent = text;
     }
 
-    // Copies the rows that changed since the last pass into the canvas, then sounds the beeps
-    // the program asked for.
+    // Copies the rows that changed since the last pass into the canvas (or, when the program was
+    // drawing, asks again soon), then sounds the beeps the program asked for.
     function pass() {
         const rows = game._web_pass();
-        if (rows !== 0) {
+        if (rows === -1) {
+            pass_soon();
+        } else if (rows !== 0) {
             const first = rows >>> 16;
             const last = rows & 0xffff;
             const row_bytes = width * 4;
