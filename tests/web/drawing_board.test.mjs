@@ -1,30 +1,21 @@
 // The board in the page: trails in every colour, the pencil raised and lowered, the clamps at
 // the edges, Delete, the keys that do nothing, the page itself not scrolling, and Escape.
 import assert from "node:assert/strict";
-import { after, afterEach, before, test } from "node:test";
+import { afterEach, test } from "node:test";
 import { Board, colour_keys } from "./support/board.mjs";
 import {
-    GamePage, key_timeout_ms, sleep, start_browser, start_server,
+    key_timeout_ms, sleep, shared_site,
 } from "./support/game_page.mjs";
 
-let server;
-let chromium;
+const site = shared_site();
 let game;
-before(async () => {
-    server = await start_server();
-    chromium = await start_browser();
-});
-after(async () => {
-    await chromium?.close();
-    server?.stop();
-});
 afterEach(async () => {
     assert.deepEqual(game.console, [], "the page wrote to the console");
     await game.close();
 });
 
 async function open_board(options) {
-    game = await GamePage.open(chromium.browser, server.address, options);
+    game = await site.open(options);
     await game.go_to_board();
     return new Board();
 }

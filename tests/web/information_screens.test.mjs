@@ -1,21 +1,12 @@
 // The two information screens in the page: pixel for pixel as the font draws them, closed by
 // Return, with the entry at the prompt echoed and edited.
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import {
-    GamePage, expected_screen, screen_timeout_ms, start_browser, start_server,
+    expected_screen, screen_timeout_ms, shared_site,
 } from "./support/game_page.mjs";
 
-let server;
-let chromium;
-before(async () => {
-    server = await start_server();
-    chromium = await start_browser();
-});
-after(async () => {
-    await chromium?.close();
-    server?.stop();
-});
+const site = shared_site();
 
 async function expect_screen(game, screen, entry, timeout_ms) {
     const expected = expected_screen(screen, entry);
@@ -25,7 +16,7 @@ async function expect_screen(game, screen, entry, timeout_ms) {
 }
 
 test("both screens show pixel for pixel, each closed by Return", async () => {
-    const game = await GamePage.open(chromium.browser, server.address);
+    const game = await site.open();
     await expect_screen(game, "notice", "", screen_timeout_ms);
     await game.press("Enter");
     await expect_screen(game, "instructions", "", screen_timeout_ms);
@@ -34,7 +25,7 @@ test("both screens show pixel for pixel, each closed by Return", async () => {
 });
 
 test("the entry at the prompt is shown and edited, and Escape only erases it", async () => {
-    const game = await GamePage.open(chromium.browser, server.address);
+    const game = await site.open();
     await expect_screen(game, "notice", "", screen_timeout_ms);
     // Each step waits for its effect: keys sent faster may be merged by the browser's input.
     const steps = [

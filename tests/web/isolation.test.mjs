@@ -1,23 +1,14 @@
 // On a static host that sends no header of its own, the page isolates itself through its
 // service worker, loads again once, and plays.
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import { Board } from "./support/board.mjs";
-import { GamePage, start_browser, start_server } from "./support/game_page.mjs";
+import { shared_site } from "./support/game_page.mjs";
 
-let server;
-let chromium;
-before(async () => {
-    server = await start_server({ plain: true });
-    chromium = await start_browser();
-});
-after(async () => {
-    await chromium?.close();
-    server?.stop();
-});
+const site = shared_site({ plain: true });
 
 test("served without the isolation headers, the page still plays", async () => {
-    const game = await GamePage.open(chromium.browser, server.address);
+    const game = await site.open();
     await game.go_to_board();
     assert.deepEqual(await game.page.evaluate(() => [
         window.crossOriginIsolated, navigator.serviceWorker.controller !== null,
@@ -32,7 +23,7 @@ test("served without the isolation headers, the page still plays", async () => {
     await game.close();
 
     // Opened again, the page is isolated from the start.
-    const again = await GamePage.open(chromium.browser, server.address);
+    const again = await site.open();
     await again.go_to_board();
     assert.equal(await again.page.evaluate(() => performance.getEntriesByType("navigation")[0].type),
         "navigate", "the page loaded itself again");

@@ -1,24 +1,14 @@
 // What the page does where the window has its own behaviours: Alt+Enter to full screen and
 // back, the beep, keeping the screen awake, the confirmation before closing, and the end.
 import assert from "node:assert/strict";
-import { after, afterEach, before, test } from "node:test";
+import { afterEach, test } from "node:test";
 import { Board } from "./support/board.mjs";
 import {
-    GamePage, expected_screen, key_timeout_ms, screen_timeout_ms, sleep, start_browser,
-    start_server,
+    expected_screen, key_timeout_ms, screen_timeout_ms, sleep, shared_site,
 } from "./support/game_page.mjs";
 
-let server;
-let chromium;
+const site = shared_site();
 let game;
-before(async () => {
-    server = await start_server();
-    chromium = await start_browser();
-});
-after(async () => {
-    await chromium?.close();
-    server?.stop();
-});
 afterEach(async () => {
     assert.deepEqual(game.console, [], "the page wrote to the console");
     if (!game.page.isClosed()) await game.close();
@@ -44,7 +34,7 @@ async function wait_for_full_screen(page, wanted) {
 }
 
 test("Alt+Enter shows the picture full screen, 65 lines down a 640 x 480 display, and back", async () => {
-    game = await GamePage.open(chromium.browser, server.address);
+    game = await site.open();
     await game.go_to_board();
     const board = new Board();
     await game.press("Enter", "Alt");
@@ -70,8 +60,7 @@ test("Alt+Enter shows the picture full screen, 65 lines down a 640 x 480 display
 });
 
 test("the picture is scaled by whole factors when the page has room", async () => {
-    game = await GamePage.open(chromium.browser, server.address,
-        { viewport: { width: 1500, height: 1100 } });
+    game = await site.open({ viewport: { width: 1500, height: 1100 } });
     await game.wait_for((p) => p.equals(expected_screen("notice")), screen_timeout_ms);
     const shown = await placement(game.page);
     assert.deepEqual([shown.width, shown.height, shown.x, shown.y], [1280, 700, 110, 200]);
@@ -80,7 +69,7 @@ test("the picture is scaled by whole factors when the page has room", async () =
 });
 
 test("Delete with nothing to delete at a prompt beeps at 1000 Hz for 250 ms", async () => {
-    game = await GamePage.open(chromium.browser, server.address, {
+    game = await site.open({
         prepare: () => {
             window.tones = [];
             const start = OscillatorNode.prototype.start;
@@ -112,7 +101,7 @@ test("Delete with nothing to delete at a prompt beeps at 1000 Hz for 250 ms", as
 });
 
 test("the screen is kept awake while the game is open, and let go at its end", async () => {
-    game = await GamePage.open(chromium.browser, server.address, {
+    game = await site.open({
         prepare: () => {
             window.wake_locks = [];
             const sentinel = { released: false, release() { this.released = true; return Promise.resolve(); } };
@@ -140,7 +129,7 @@ test("closing the page while the game runs asks to confirm; once it has ended, i
         dialogs.push(dialog.type());
         await dialog.dismiss();
     });
-    game = await GamePage.open(chromium.browser, server.address);
+    game = await site.open();
     watch(game.page);
     await game.go_to_board();
     await game.page.close({ runBeforeUnload: true });
@@ -157,7 +146,7 @@ test("closing the page while the game runs asks to confirm; once it has ended, i
 });
 
 test("Escape in full screen ends the game and leaves the full screen", async () => {
-    game = await GamePage.open(chromium.browser, server.address);
+    game = await site.open();
     await game.go_to_board();
     await game.press("Enter", "Alt");
     await wait_for_full_screen(game.page, true);
@@ -168,12 +157,12 @@ test("Escape in full screen ends the game and leaves the full screen", async () 
 });
 
 test("without the keyboard the page asks for a click on the picture, and plays after it", async () => {
-    game = await GamePage.open(chromium.browser, server.address);
+    game = await site.open();
     await game.wait_for((p) => p.equals(expected_screen("notice")), screen_timeout_ms);
     // Headless Chromium tells every page that it has the focus unless told otherwise.
     const session = await game.page.target().createCDPSession();
     await session.send("Emulation.setFocusEmulationEnabled", { enabled: false });
-    const other = await chromium.browser.newPage();
+    const other = await site.browser().newPage();
     await other.bringToFront();
     const message = () => game.page.evaluate(() => document.getElementById("message").textContent);
     await game.page.waitForFunction(() => !document.hasFocus(), { timeout: key_timeout_ms });

@@ -1,22 +1,13 @@
 // On a touch screen the page offers a pad whose taps give the keys the board and the prompts
 // use, with the same effect as the keys.
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import { Board } from "./support/board.mjs";
 import {
-    GamePage, expected_screen, key_timeout_ms, screen_timeout_ms, start_browser, start_server,
+    expected_screen, key_timeout_ms, screen_timeout_ms, shared_site,
 } from "./support/game_page.mjs";
 
-let server;
-let chromium;
-before(async () => {
-    server = await start_server();
-    chromium = await start_browser();
-});
-after(async () => {
-    await chromium?.close();
-    server?.stop();
-});
+const site = shared_site();
 
 const tablet = { width: 1024, height: 768, hasTouch: true, isMobile: true };
 
@@ -31,7 +22,7 @@ async function expect_screen(game, screen) {
 }
 
 test("taps on the pad pass the prompts and draw as the keys do, and end the game", async () => {
-    const game = await GamePage.open(chromium.browser, server.address, { viewport: tablet });
+    const game = await site.open({ viewport: tablet });
     await expect_screen(game, "notice");
     assert.equal(await game.page.evaluate(() => document.getElementById("pad").hidden), false,
         "no pad on a touch screen");
@@ -58,7 +49,7 @@ test("taps on the pad pass the prompts and draw as the keys do, and end the game
 });
 
 test("with a mouse and a keyboard the page shows no pad", async () => {
-    const game = await GamePage.open(chromium.browser, server.address);
+    const game = await site.open();
     await expect_screen(game, "notice");
     await game.page.click("#picture");
     assert.equal(await game.page.evaluate(() => document.getElementById("pad").hidden), true);

@@ -6,6 +6,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
+import { after, before } from "node:test";
 import puppeteer from "puppeteer-core";
 
 export const repository = join(dirname(fileURLToPath(import.meta.url)), "..", "..", "..");
@@ -160,6 +161,26 @@ export function expected_screen(screen, entry = "") {
     const tool = process.env.DESSIN_EXPECTED_SCREENS;
     if (!tool) throw new Error("DESSIN_EXPECTED_SCREENS names the expected_screens tool");
     return execFileSync(tool, [screen, entry], { maxBuffer: width * height + 1 });
+}
+
+// The server and the browser that the tests of one file share, started before the first test
+// and stopped after the last; `plain` as for start_server. open() opens the game's page in a
+// new tab, with GamePage.open's options.
+export function shared_site({ plain = false } = {}) {
+    let server;
+    let chromium;
+    before(async () => {
+        server = await start_server({ plain });
+        chromium = await start_browser();
+    });
+    after(async () => {
+        await chromium?.close();
+        server?.stop();
+    });
+    return {
+        open: (options) => GamePage.open(chromium.browser, server.address, options),
+        browser: () => chromium.browser,
+    };
 }
 
 // One game in a fresh page.
