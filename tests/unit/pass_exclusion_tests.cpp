@@ -5,12 +5,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <future>
 #include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "screen/address_wait.h"
 #include "screen/facility.h"
 #include "screen/screen.h"
 
@@ -33,15 +35,25 @@ std::unique_ptr<screen::Backend> open_silent() {
 }
 
 // Where the print stops: after how many of its characters, and whether it has stopped there.
+// The flags are words the facility's own address wait sleeps on, since the standard library's
+// wait can miss a wake-up on Windows.
 std::atomic<int> steps_left{0};
-std::atomic<bool> stopped{false};
-std::atomic<bool> go_on{false};
+std::atomic<std::uint32_t> stopped{0};
+std::atomic<std::uint32_t> go_on{0};
+
+void set_flag(std::atomic<std::uint32_t>& flag) {
+    flag = 1;
+    wake_all_waiters(flag);
+}
+
+void wait_for_flag(const std::atomic<std::uint32_t>& flag) {
+    while (flag.load() == 0) wait_for_change(flag, 0);
+}
 
 void stop_at_the_chosen_step() {
     if (--steps_left != 0) return;
-    stopped = true;
-    stopped.notify_all();
-    go_on.wait(false);
+    set_flag(stopped);
+    wait_for_flag(go_on);
 }
 
 // Runs one print_text on a thread of its own, as the program's, and stops it after `printed`
@@ -50,22 +62,21 @@ class StoppedPrint {
 public:
     StoppedPrint(int row, int column, std::string text, int printed) {
         steps_left = printed;
-        stopped = false;
-        go_on = false;
+        stopped = 0;
+        go_on = 0;
         screen::facility().print_step = stop_at_the_chosen_step;
         program_ = std::thread([=] {
             move_to(row, column);
             print_text(text);
         });
-        stopped.wait(false);
+        wait_for_flag(stopped);
     }
     ~StoppedPrint() {
         resume();
         screen::facility().print_step = nullptr;
     }
     void resume() {
-        go_on = true;
-        go_on.notify_all();
+        set_flag(go_on);
         if (program_.joinable()) program_.join();
     }
 
