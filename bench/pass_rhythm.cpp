@@ -2,8 +2,12 @@
 // window, runs the game's own drawing loop, and records when each pass starts for a while.
 // Prints the intervals' percentiles and how many passes the drawing loop made, then ends the
 // loop with Escape as a user would.
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -64,11 +68,19 @@ void measure(std::FILE* out) {
     screen::queue_keys(std::span(&escape, 1));
 }
 
+// The window may silence standard output while it is open; the figures go to a copy of it.
+std::FILE* copy_of_standard_output() {
+#ifdef _WIN32
+    return _fdopen(_dup(_fileno(stdout)), "w");
+#else
+    return fdopen(fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3), "w");
+#endif
+}
+
 }  // namespace
 
 int main() {
-    // The window silences standard output while it is open; the figures go to a copy of it.
-    std::FILE* out = fdopen(fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3), "w");
+    std::FILE* out = copy_of_standard_output();
     if (!out) return 1;
     open_screen();
     clear_board();

@@ -2,28 +2,42 @@
 # Measures the game's speed: installs what is missing, builds in release mode in build-bench,
 # runs the operation costs, the pass rhythm and the key-to-pixel latency (beside xterm's) in a
 # private Xvfb server, then the key-to-pixel latency of the page in headless Chromium, then the
-# pass rhythm and the window's latencies again beside one busy process and beside one busy
-# process per core; prints one table and writes it with the machine's details to bench/results.md.
+# pass rhythm and the key-to-pixel latency of the Windows build under Wine, then the pass rhythm
+# and the window's latencies again beside one busy process and beside one busy process per core;
+# prints one table and writes it with the machine's details to bench/results.md.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
 dessin_install_missing "${dessin_packages[@]}" libbenchmark-dev libx11-dev libxtst-dev xvfb xauth \
-    xterm "${dessin_web_test_packages[@]}"
+    xterm "${dessin_web_test_packages[@]}" "${dessin_windows_packages[@]}"
 dessin_install_node
 
 build=build-bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DDESSIN_BENCH=ON -DDESSIN_TESTS=OFF > /dev/null
 cmake --build "$build" --parallel "$(nproc)" \
-    --target dessin operation_costs pass_rhythm latency_probe > /dev/null
+    --target dessin operation_costs pass_rhythm latency_probe make_font > /dev/null
+# The Windows build of the game and of the pass rhythm, with the font generator built above.
+windows_build=build-bench-windows
+cmake -S . -B "$windows_build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    -DCMAKE_BUILD_TYPE=Release -DDESSIN_BENCH=ON -DDESSIN_TESTS=OFF \
+    -DDESSIN_MAKE_FONT="$PWD/$build/make_font" > /dev/null
+cmake --build "$windows_build" --parallel "$(nproc)" --target dessin pass_rhythm > /dev/null
+export WINEPREFIX="$PWD/$windows_build/wine" WINEDEBUG=-all
+/usr/lib/wine/wine64 wineboot -i > /dev/null 2>&1
 # The page, and the tools that drive it.
 bash scripts/web.sh --build > /dev/null
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 
 work=$(mktemp -d)
+# The probe finds the game's window by the name of the program it starts.
+printf '#!/bin/sh\nexec /usr/lib/wine/wine64 %q\n' "$PWD/$windows_build/dessin.exe" \
+    > "$work/dessin"
+chmod +x "$work/dessin"
 xvfb_pid=
 busy_pids=()
 cleanup() {
     stop_busy
+    /usr/lib/wine/wineserver -k 2> /dev/null || true
     if [ -n "$xvfb_pid" ]; then
         kill "$xvfb_pid" 2> /dev/null || true
         wait "$xvfb_pid" 2> /dev/null || true
@@ -113,8 +127,14 @@ measure rhythm "pass rhythm, 10 s" "$build/bench/pass_rhythm"
 measure latency "key-to-pixel latency, game then xterm" "$build/bench/latency_probe" \
     "$build/dessin" 300
 measure web_latency "key-to-pixel latency in the page" node bench/web_latency.mjs 300
+measure wine_rhythm "pass rhythm of the Windows build under Wine, 10 s" \
+    /usr/lib/wine/wine64 "$windows_build/bench/pass_rhythm.exe"
+measure wine_latency "key-to-pixel latency of the Windows build under Wine, then xterm" \
+    "$build/bench/latency_probe" "$work/dessin" 300 --keys-only
 load_during=$(other_percent "$snapshot" "$(cpu_snapshot)")
 grep -h '^result ' "$work"/{costs,rhythm,latency,web_latency}.log > "$work/results"
+grep -h '^result ' "$work"/{wine_rhythm,wine_latency}.log | sed 's/^result /result wine_/' \
+    >> "$work/results"
 
 # The same rhythm and latencies beside processes that keep cores busy, as a build or a browser
 # would: one, then one per core. Their figures go under the names load<N>_...
@@ -188,6 +208,17 @@ table=$(awk -v cores="$(nproc)" '
         row("Key to pixel, page in Chromium: p99", "web_latency_p99_ms", "ms", 11)
         row("Key to pixel, page in Chromium: max", "web_latency_max_ms", "ms")
         row("Key to pixel, page in Chromium: timeouts (of 300)", "web_timeouts", "", 0)
+        row("Key to pixel, Windows build under Wine: p50", "wine_game_latency_p50_ms", "ms", 6)
+        row("Key to pixel, Windows build under Wine: p90", "wine_game_latency_p90_ms", "ms")
+        row("Key to pixel, Windows build under Wine: p99", "wine_game_latency_p99_ms", "ms", 11)
+        row("Key to pixel, Windows build under Wine: max", "wine_game_latency_max_ms", "ms")
+        row("Key to pixel, Windows build under Wine: timeouts (of 300)", "wine_game_timeouts", "",
+            0)
+        row("Key to pixel, xterm beside it: p50", "wine_xterm_latency_p50_ms", "ms")
+        row("Key to pixel, xterm beside it: p99", "wine_xterm_latency_p99_ms", "ms")
+        row("Pass interval, Windows build under Wine: p50", "wine_pass_interval_p50_ms", "ms")
+        row("Pass interval, Windows build under Wine: p99", "wine_pass_interval_p99_ms", "ms", 11)
+        row("Pass interval, Windows build under Wine: max", "wine_pass_interval_max_ms", "ms")
         row("Key to pixel, xterm: p50", "xterm_latency_p50_ms", "ms")
         row("Key to pixel, xterm: p90", "xterm_latency_p90_ms", "ms")
         row("Key to pixel, xterm: p99", "xterm_latency_p99_ms", "ms")
@@ -253,6 +284,9 @@ cpu_model=$(grep -m 1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
     echo "finds an operation drawing takes nothing and asks again 1 ms later; the intervals between"
     echo "pictures taken count those late takes. Under load, each busy process is a shell loop that"
     echo "keeps one core busy, at the same priority as the game."
+    echo
+    echo "The Windows build (MinGW-w64, release) runs under Wine $(/usr/lib/wine/wine64 --version)"
+    echo "in the same Xvfb, measured by the same probe and by its own pass rhythm program."
     echo
     echo "Key to pixel in the page: measured inside headless Chromium, from the keydown event's"
     echo "own time stamp to the end of the first canvas write whose image shows the pencil's new"

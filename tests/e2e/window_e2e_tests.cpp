@@ -198,7 +198,7 @@ TEST(GameWindowTitle, IsTheProgramFileNameWithoutDirectoryAndExtension) {
         std::string copied_as;  // empty: the built program where it is
         std::string title;
     };
-    const Case cases[] = {{"", "dessin"}, {"croquis.v2", "croquis"}};
+    const Case cases[] = {{"", "dessin"}, {"croquis.exe", "croquis"}, {"croquis.v2", "croquis"}};
     for (const Case& c : cases) {
         SCOPED_TRACE("program file " +
                      (c.copied_as.empty() ? e2e::game_program().string() : c.copied_as));
