@@ -33,7 +33,7 @@ constexpr DWORD game_input_mode = ENABLE_PROCESSED_INPUT | ENABLE_EXTENDED_FLAGS
 // thread of its own. Written before `taken` is set and not changed while it is.
 struct TakenConsole {
     HANDLE input = nullptr;
-    HANDLE output = nullptr;  // the console's own screen buffer
+    HANDLE output = nullptr;  // the console's own screen buffer, opened for the game
     HANDLE game_buffer = nullptr;
     DWORD input_mode = 0;
     CONSOLE_SCREEN_BUFFER_INFOEX output_info{};
@@ -74,15 +74,25 @@ public:
 
     bool open() {
         HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-        HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
         DWORD input_mode = 0;
         DWORD output_mode = 0;
-        if (!GetConsoleMode(input, &input_mode) || !GetConsoleMode(output, &output_mode)) {
+        if (!GetConsoleMode(input, &input_mode) ||
+            !GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &output_mode)) {
             return false;
         }
+        // A handle of the buffer shown now, of its own: under Wine the standard output handle
+        // follows whichever buffer is active, so making it active again would not give the
+        // console's own buffer back.
+        HANDLE output =
+            CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (output == INVALID_HANDLE_VALUE) return false;
         CONSOLE_SCREEN_BUFFER_INFOEX output_info{};
         output_info.cbSize = sizeof output_info;
-        if (!GetConsoleScreenBufferInfoEx(output, &output_info)) return false;
+        if (!GetConsoleScreenBufferInfoEx(output, &output_info)) {
+            CloseHandle(output);
+            return false;
+        }
         // The info read back names the visible window inclusively, one row and column short of
         // what setting it again expects.
         ++output_info.srWindow.Right;
@@ -91,7 +101,10 @@ public:
         HANDLE game_buffer = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE,
                                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                                        CONSOLE_TEXTMODE_BUFFER, nullptr);
-        if (game_buffer == INVALID_HANDLE_VALUE) return false;
+        if (game_buffer == INVALID_HANDLE_VALUE) {
+            CloseHandle(output);
+            return false;
+        }
         prepare(game_buffer, output_info);
 
         taken_console.input = input;
@@ -105,6 +118,7 @@ public:
             give_back_console();
             SetConsoleCtrlHandler(give_back_on_control, FALSE);
             CloseHandle(game_buffer);
+            CloseHandle(output);
             return false;
         }
         if (!exit_handler_registered) exit_handler_registered = std::atexit(close_at_exit) == 0;
@@ -129,6 +143,7 @@ public:
         give_back_console();
         SetConsoleCtrlHandler(give_back_on_control, FALSE);
         CloseHandle(buffer_);
+        CloseHandle(taken_console.output);
         if (stop_event_) CloseHandle(stop_event_);
         open_console = nullptr;
     }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,14 +44,14 @@ bool is_blank(const tmux::PaneCell& cell) {
 
 class WineConsoleGame : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { start({DESSIN_WINDOWS_BINARY}); }
+
+    // Starts Wine with the arguments in the pane, under the exit recorder.
+    void start(const std::vector<std::string>& wine_arguments) {
         e2e::restart_wine_server();
-        std::vector<std::string> environment = e2e::wine_environment();
-        session_ = std::make_unique<tmux::Session>(
-            80, 25,
-            std::vector<std::string>{EXIT_RECORDER, "ending", e2e::wine_program().string(),
-                                     DESSIN_WINDOWS_BINARY},
-            environment);
+        std::vector<std::string> command{EXIT_RECORDER, "ending", e2e::wine_program().string()};
+        command.insert(command.end(), wine_arguments.begin(), wine_arguments.end());
+        session_ = std::make_unique<tmux::Session>(80, 25, command, e2e::wine_environment());
         record_ = session_->directory() / "ending";
     }
 
@@ -160,6 +161,54 @@ TEST_F(WineConsoleGame, DrawsInItsColoursIgnoresOtherKeysAndEndsWithEscape) {
     session_->send_key("Escape");
     EXPECT_EQ(wait_for_ending(), "exited 0");
 }
+
+// Started from cmd after a line it printed, as from a prompt: the game draws in a buffer of its
+// own, and however it ends, the console shows its own buffer again, text and cursor as they were,
+// with the terminal's settings as before.
+struct Ending {
+    const char* name;
+    const char* key;
+};
+
+void PrintTo(const Ending& ending, std::ostream* out) {
+    *out << ending.name;
+}
+
+class WineConsoleGivenBack : public WineConsoleGame, public testing::WithParamInterface<Ending> {
+protected:
+    void SetUp() override {
+        start({"cmd", "/c", std::string("echo ") + printed_before + "& " + DESSIN_WINDOWS_BINARY});
+    }
+
+    static constexpr const char* printed_before = "avant le jeu";
+};
+
+TEST_P(WineConsoleGivenBack, ShowsTheConsolesOwnBufferAgain) {
+    ASSERT_NO_FATAL_FAILURE(reach_board());
+    ASSERT_NO_FATAL_FAILURE(press(
+        "Right", [](const tmux::PaneCapture& pane) { return is_block(pane.at(12, 41), white); }));
+    session_->send_key(GetParam().key);
+    EXPECT_NE(wait_for_ending(), "still running");
+
+    const bool shown_again = wait_for([](const tmux::PaneCapture& pane) {
+        return pane.contains(printed_before) && !pane.contains(block);
+    });
+    EXPECT_TRUE(shown_again) << "the pane:\n" << session_->capture().text();
+    EXPECT_EQ(session_->display("#{cursor_flag}"), "1") << "the cursor stays hidden";
+    const std::string record = e2e::read_file(record_);
+    // The recorder's "before SETTINGS" and "after SETTINGS" lines.
+    const auto setting = [&](const std::string& name) {
+        const auto start = record.find(name + " ");
+        if (start == std::string::npos) return "no " + name + " line";
+        const auto value = start + name.size() + 1;
+        return record.substr(value, record.find('\n', value) - value);
+    };
+    EXPECT_EQ(setting("before"), setting("after")) << "the terminal's settings changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, WineConsoleGivenBack,
+                         testing::Values(Ending{"Escape", "Escape"}, Ending{"CtrlC", "C-c"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Wine's console ends the process with status 0 where Windows gives STATUS_CONTROL_C_EXIT; that
 // the game ended at all, on the board, shows that Ctrl+C reached the system's handler.
