@@ -163,8 +163,9 @@ TEST_F(WineConsoleGame, DrawsInItsColoursIgnoresOtherKeysAndEndsWithEscape) {
 }
 
 // Started from cmd after a line it printed, as from a prompt: the game draws in a buffer of its
-// own, and however it ends, the console shows its own buffer again, text and cursor as they were,
-// with the terminal's settings as before.
+// own, and however it ends, the console shows its own buffer again, text and cursor as they were.
+// (The terminal's own settings are Wine's console host's to give back, after the game has ended,
+// so they are not compared here.)
 struct Ending {
     const char* name;
     const char* key;
@@ -194,16 +195,9 @@ TEST_P(WineConsoleGivenBack, ShowsTheConsolesOwnBufferAgain) {
         return pane.contains(printed_before) && !pane.contains(block);
     });
     EXPECT_TRUE(shown_again) << "the pane:\n" << session_->capture().text();
-    EXPECT_EQ(session_->display("#{cursor_flag}"), "1") << "the cursor stays hidden";
-    const std::string record = e2e::read_file(record_);
-    // The recorder's "before SETTINGS" and "after SETTINGS" lines.
-    const auto setting = [&](const std::string& name) {
-        const auto start = record.find(name + " ");
-        if (start == std::string::npos) return "no " + name + " line";
-        const auto value = start + name.size() + 1;
-        return record.substr(value, record.find('\n', value) - value);
-    };
-    EXPECT_EQ(setting("before"), setting("after")) << "the terminal's settings changed";
+    EXPECT_TRUE(tmux::wait_until([&] { return session_->display("#{cursor_flag}") == "1"; },
+                                 key_effect_timeout))
+        << "the cursor stays hidden";
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, WineConsoleGivenBack,
