@@ -18,6 +18,12 @@ const std::filesystem::path& game_program();
 void start_game(X11Session& session, const std::filesystem::path& program,
                 const std::vector<std::string>& extra_environment = {});
 
+// Starts what manages the session's windows on the system the game is built for: a window
+// manager for the game built here; nothing under Wine, which manages its windows itself as
+// Windows does (beside openbox, about one Alt+Enter in eight left Wine's window at its old size
+// in the screen's corner, and a screen narrower than the window shrank it).
+void manage_windows(X11Session& session);
+
 // What the game's window needs before it has the keyboard: nothing for the game built here,
 // which takes the focus itself; under Wine, which leaves the focus to a window manager and runs
 // here without one, the click a window manager would turn into the focus.

@@ -13,6 +13,10 @@ void start_game(X11Session& session, const std::filesystem::path& program,
     session.start_program(program, extra_environment);
 }
 
+void manage_windows(X11Session& session) {
+    session.start_window_manager();
+}
+
 void give_focus(X11Session&, WindowId) {}
 
 }  // namespace e2e

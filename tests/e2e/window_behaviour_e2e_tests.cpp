@@ -154,7 +154,7 @@ private:
 
 TEST(FullScreen, AltEnterShowsThePictureOn640By480AndBackInTheWindow) {
     e2e::X11Session session(640, 480);
-    session.start_window_manager();
+    e2e::manage_windows(session);
     Game game(session);
     game.go_to_board();
     session.press_key(XK_Right);
@@ -223,7 +223,7 @@ TEST(FullScreen, DoublesThePictureOnAScreenTwiceAsLarge) {
     constexpr int left = 10;
     constexpr int top = 20 + 2 * full_screen_top;
     e2e::X11Session session(1300, 1000);
-    session.start_window_manager();
+    e2e::manage_windows(session);
     Game game(session);
     game.go_to_board();
     // One key at a time, each seen before the next: a trail of white then light blue.
@@ -285,7 +285,7 @@ TEST(FullScreen, CutsThePictureAtTheSidesOfAScreenNarrowerThanIt) {
     constexpr int shift_x = -20;
     constexpr int shift_y = 25;
     e2e::X11Session session(width, height);
-    session.start_window_manager();
+    e2e::manage_windows(session);
     Game game(session);
     // The notice: text from the first column to the last, and nothing that flickers.
     const auto window = client_picture(session, game.window());

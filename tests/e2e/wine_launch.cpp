@@ -18,6 +18,8 @@ void start_game(X11Session& session, const std::filesystem::path& program,
                           environment);
 }
 
+void manage_windows(X11Session&) {}
+
 void give_focus(X11Session& session, WindowId window) {
     session.focus_window(window);
 }
