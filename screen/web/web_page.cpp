@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "screen/facility.h"
 #include "screen/palette.h"
 #include "screen/pixel_colours.h"
 #include "screen/web/web_keys.h"
@@ -90,5 +91,9 @@ int web_key(const char* name, unsigned character, int modifiers) {
     });
     if (!translated.key.empty()) screen::queue_keys({&translated.key, 1});
     return (translated.taken() ? 1 : 0) | (translated.toggle_full_screen ? 2 : 0);
+}
+
+int web_keys_waiting() {
+    return screen::facility().keys.size();
 }
 }

@@ -10,9 +10,13 @@
     const full_screen_height = 480;
     const full_screen_picture_top = 65;
     const pass_interval_ms = 10;
-    // The program acts on a key within microseconds of getting it: one more pass this soon after
-    // shows its effect without waiting for the next regular pass.
+    // A pass that finds the program drawing asks again this soon.
     const pass_after_key_ms = 1;
+    // The program, on its worker, reads a key and draws what it does within microseconds. The
+    // key's handler waits that long at most for it, so that the key's effect is in the canvas
+    // for the very next frame: after a key the browser runs rendering before timers, so a
+    // timer's pass would often come one frame later.
+    const key_effect_wait_ms = 2;
     const beep_freq_hz = 1000;
     const beep_duration_s = 0.25;
     const beep_volume = 0.15;
@@ -47,13 +51,11 @@
         message.textContent = text;
     }
 
-    // Copies the rows that changed since the last pass into the canvas (or, when the program was
-    // drawing, asks again soon), then sounds the beeps the program asked for.
-    function pass() {
+    // Copies the rows that changed since the last pass into the canvas; returns what web_pass
+    // returned, -1 when the program was drawing, so that nothing could be taken.
+    function paint() {
         const rows = game._web_pass();
-        if (rows === -1) {
-            pass_soon();
-        } else if (rows !== 0) {
+        if (rows > 0) {
             const first = rows >>> 16;
             const last = rows & 0xffff;
             const row_bytes = width * 4;
@@ -62,7 +64,27 @@
                 pixels + last * row_bytes), first * row_bytes);
             context.putImageData(image, 0, 0, 0, first, width, last - first);
         }
+        return rows;
+    }
+
+    // A pass: paints what changed (or, when the program was drawing, asks again soon), then
+    // sounds the beeps the program asked for.
+    function pass() {
+        if (paint() === -1) pass_soon();
         for (let beeps = game._web_take_beeps(); beeps > 0; --beeps) beep();
+    }
+
+    // Waits for the program to read the keys given to it, then paints what it drew; should the
+    // program not read them in time, or still be drawing, the later passes show it.
+    function show_key_effect() {
+        const deadline = performance.now() + key_effect_wait_ms;
+        while (game._web_keys_waiting() > 0 && performance.now() < deadline) {
+            // The program reads on another thread: nothing to do here but look again.
+        }
+        while (paint() === -1 && performance.now() < deadline) {
+            // The program is drawing what the key does.
+        }
+        pass();
     }
 
     function pass_soon() {
@@ -154,7 +176,7 @@
         const result = send_key(event.key, modifiers_of(event));
         if (result & key_taken) {
             event.preventDefault();
-            pass_soon();
+            show_key_effect();
         }
         if (result & key_full_screen) toggle_full_screen();
     }
@@ -165,7 +187,7 @@
         if (!button) return;
         event.preventDefault();
         wake_audio();
-        if (game && send_key(button.dataset.key, 0) & key_taken) pass_soon();
+        if (game && send_key(button.dataset.key, 0) & key_taken) show_key_effect();
     }
 
     // A touch screen gets the pad; it may have no keyboard at all.
