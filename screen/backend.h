@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -48,6 +49,18 @@ PictureChanges take_picture_changes(TextScreen::Picture& shown);
 // Adds the keys to the key queue in order; the oldest waiting keys are dropped beyond 15. The
 // program reads the batch whole or not at all. Never waits for the program.
 void queue_keys(std::span<const std::string> keys);
+
+// How many batches of keys queue_keys has queued so far: a backend compares it before and after
+// waiting for input to know whether keys came.
+std::uint64_t key_batches_queued();
+
+// How long a backend waits for the program to act on keys it was given.
+inline constexpr auto key_effect_wait = std::chrono::milliseconds(2);
+
+// After keys were queued: waits, up to `budget`, until the program has read them all and looked
+// for a key again, which it does once it has drawn what they do. True when it has, so that a
+// pass at once shows their effect instead of the next pass on the beat.
+bool wait_for_keys_handled(std::chrono::nanoseconds budget = key_effect_wait);
 
 // The start times of the backend's passes, and when the picture was taken or deferred, kept
 // only while a benchmark asks for them.

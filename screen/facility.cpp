@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 
 #include "screen/screen.h"
 
@@ -80,6 +81,34 @@ void queue_keys(std::span<const std::string> keys) {
     auto& f = facility();
     std::lock_guard pushing(f.key_pushers);
     f.keys.push(keys);
+    f.key_batches.fetch_add(1, std::memory_order_release);
+}
+
+std::uint64_t key_batches_queued() {
+    return facility().key_batches.load(std::memory_order_acquire);
+}
+
+bool wait_for_keys_handled(std::chrono::nanoseconds budget) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + budget;
+    auto& f = facility();
+    const auto line_checks = f.line_key_checks.load();
+    const auto in_time = [&] {
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::yield();
+        return true;
+    };
+    while (!f.keys.empty()) {
+        if (!in_time()) return false;
+    }
+    // The line read takes a key and draws what it does under the lock, in one go. The drawing
+    // loop reads a key, then draws: its next read comes once it has done what the key asked.
+    if (f.line_key_checks.load() != line_checks) return true;
+    const auto reads = f.key_reads.load();
+    while (f.key_reads.load() == reads) {
+        if (!in_time()) return false;
+    }
+    return true;
 }
 
 void set_backend_opener(BackendOpener opener) {

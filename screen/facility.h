@@ -25,6 +25,7 @@ struct Facility {
     // For tests to follow the program: read_key calls, and read_line's looks for a key.
     std::atomic<std::uint64_t> key_reads{0};
     std::atomic<std::uint64_t> line_key_checks{0};
+    std::atomic<std::uint64_t> key_batches{0};  // queue_keys calls that queued keys
     // Called between the characters of a print, with the lock held; for tests that take a pass
     // in the middle of an operation. Off when null.
     std::atomic<void (*)()> print_step{nullptr};

@@ -1,7 +1,8 @@
 // The rhythm of a backend's thread: a pass every 10 ms on a steady beat, and in between a wait
 // for input that returns by the next pass. After a stall the next pass comes at once, without a
 // burst of passes to catch up. A pass that found the program drawing is followed by another
-// after catch_up_interval, off the beat.
+// after catch_up_interval, off the beat, and so is one that follows keys the program has acted
+// on.
 #pragma once
 
 #include <algorithm>
@@ -34,7 +35,10 @@ void run_passes(const std::atomic<bool>& stop, Pass pass, WaitUntil wait_until) 
         } else if (now >= catch_up_at) {
             catch_up_at = catch_up_after(pass(), now);
         } else {
+            const auto batches = key_batches_queued();
             wait_until(std::min(next_pass, catch_up_at));
+            // Keys came: once the program has acted on them, a pass shows it at once.
+            if (key_batches_queued() != batches && wait_for_keys_handled()) catch_up_at = now;
         }
     }
 }

@@ -143,7 +143,12 @@ private:
             } else if (now >= catch_up_at_) {
                 present();
             } else {
+                const auto batches = key_batches_queued();
                 handle_events_until(std::min(next_pass, catch_up_at_));
+                // Keys came: once the program has acted on them, a pass shows it at once.
+                if (key_batches_queued() != batches && wait_for_keys_handled()) {
+                    catch_up_at_ = Clock::now();
+                }
             }
         }
         close_window();
