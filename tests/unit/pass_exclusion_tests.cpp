@@ -1,6 +1,7 @@
 // A pass and the keys of a backend beside an operation that is stopped half done: the pass gets
 // the picture as it was before the operation or after it, never between, and neither the pass
-// nor the keys wait for the operation to go on.
+// nor the keys wait for the operation to go on. And the wait a backend makes after giving keys,
+// so that a pass at once shows what they did.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -23,6 +24,8 @@ using namespace std::chrono_literals;
 // Longer than any pass may take; only a pass or push that waits for the stopped operation
 // comes near it.
 constexpr auto hang = 10s;
+// Far longer than the program takes to act on a key, even on a busy machine.
+constexpr auto program_may_be_kept_off = 10s;
 
 class SilentBackend final : public screen::Backend {
 public:
@@ -173,6 +176,47 @@ TEST_F(PassExclusion, OpenScreenDropsTheKeysQueuedBefore) {
     screen::queue_keys(typed);
     open_screen();
     EXPECT_EQ(read_key(), "");
+}
+
+void give(const std::string& key) {
+    const std::vector<std::string> keys{key};
+    screen::queue_keys(keys);
+}
+
+// A drawing loop that, like the game's, reads keys without pause and draws what each asks, here
+// only some time after reading it: a pass made as soon as the key has left the queue would miss
+// the drawing. The wait is given long enough to end only once the program has acted.
+TEST_F(PassExclusion, WaitForKeysEndsOnceTheDrawingLoopHasDrawnWhatTheyAsked) {
+    std::atomic<bool> stop{false};
+    std::thread program([&] {
+        while (!stop) {
+            const std::string key = read_key();
+            if (key.empty()) continue;
+            std::this_thread::sleep_for(300us);
+            print_text(key);
+        }
+    });
+    TextScreen drawn;
+    for (const char* key : {"a", "b", "c"}) {
+        SCOPED_TRACE(key);
+        give(key);
+        const bool handled = screen::wait_for_keys_handled(program_may_be_kept_off);
+        EXPECT_TRUE(handled);
+        if (!handled) break;
+        drawn.print(key);
+        screen::take_picture_changes(shown_);
+        EXPECT_TRUE(shown_ == drawn.picture()) << "the pass does not show the key's letter";
+    }
+    stop = true;
+    program.join();
+}
+
+TEST_F(PassExclusion, WaitForKeysGivesUpWhenNoProgramReadsThem) {
+    give("a");
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(screen::wait_for_keys_handled());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, screen::key_effect_wait + 100ms);
+    EXPECT_EQ(read_key(), "a");
 }
 
 }  // namespace
