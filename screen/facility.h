@@ -22,10 +22,11 @@ struct Facility {
     KeyQueue keys;
     std::mutex key_pushers;
     std::unique_ptr<Backend> backend;  // set by open_screen, used by the program's thread only
-    // For tests to follow the program: read_key calls, and read_line's looks for a key.
+    // How often the program looked for a key: read_key calls, and read_line's looks. Tests
+    // follow them, and so does a backend waiting for the program to act on keys.
     std::atomic<std::uint64_t> key_reads{0};
     std::atomic<std::uint64_t> line_key_checks{0};
-    std::atomic<std::uint64_t> key_batches{0};  // queue_keys calls that queued keys
+    std::atomic<std::uint64_t> key_batches{0};  // queue_keys calls with keys
     // Called between the characters of a print, with the lock held; for tests that take a pass
     // in the middle of an operation. Off when null.
     std::atomic<void (*)()> print_step{nullptr};

@@ -43,9 +43,14 @@ void print_text(std::string_view text) {
     {
         std::lock_guard guard(f.lock);
         const auto step = f.print_step.load(std::memory_order_relaxed);
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            if (i > 0 && step) step();
-            beeps += f.text.print(text.substr(i, 1));
+        if (!step) {
+            beeps = f.text.print(text);
+        } else {
+            // A test stops the print between its characters.
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                if (i > 0) step();
+                beeps += f.text.print(text.substr(i, 1));
+            }
         }
     }
     sound_beeps(beeps);

@@ -1,8 +1,8 @@
-// The rhythm of a backend's thread: a pass every 10 ms on a steady beat, and in between a wait
-// for input that returns by the next pass. After a stall the next pass comes at once, without a
-// burst of passes to catch up. A pass that found the program drawing is followed by another
-// after catch_up_interval, off the beat, and so is one that follows keys the program has acted
-// on.
+// The rhythm of every backend's thread but the page's: a pass every 10 ms on a steady beat, and in
+// between a wait for input that returns by the next pass. After a stall the next pass comes at
+// once, without a burst of passes to catch up. A pass that found the program drawing is followed by
+// another after catch_up_interval, off the beat, and so is one that follows keys the program has
+// acted on.
 #pragma once
 
 #include <algorithm>

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "screen/palette.h"
+#include "screen/pass_rhythm.h"
 #include "screen/picture_placement.h"
 #include "screen/pixel_colours.h"
 #include "screen/sdl/quiet_output.h"
@@ -35,7 +36,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr auto pass_interval = std::chrono::milliseconds(10);
 // Where the display's connection cannot be waited on, how often events are looked for in the
 // last millisecond before a pass.
 constexpr auto last_millisecond_nap = std::chrono::microseconds(100);
@@ -131,26 +131,14 @@ private:
             return;
         }
         opened.set_value(true);
-        auto next_pass = Clock::now();
-        while (!stop_.load(std::memory_order_acquire)) {
-            const auto now = Clock::now();
-            if (now >= next_pass) {
-                pass_log().note_pass();
-                present();
+        run_passes(
+            stop_,
+            [this] {
+                const bool deferred = present();
                 sound_beeps();
-                next_pass += pass_interval;
-                if (next_pass <= now) next_pass = now + pass_interval;
-            } else if (now >= catch_up_at_) {
-                present();
-            } else {
-                const auto batches = key_batches_queued();
-                handle_events_until(std::min(next_pass, catch_up_at_));
-                // Keys came: once the program has acted on them, a pass shows it at once.
-                if (key_batches_queued() != batches && wait_for_keys_handled()) {
-                    catch_up_at_ = Clock::now();
-                }
-            }
-        }
+                return deferred;
+            },
+            [this](Clock::time_point next_pass) { handle_events_until(next_pass); });
         close_window();
     }
 
@@ -316,13 +304,16 @@ private:
     }
 
     // Shows what changed in the picture since the last pass: the changed rows are copied first,
-    // then converted and shown from the copy. When an operation was drawing, the picture is
-    // asked for again soon, without waiting for the next pass.
-    void present() {
+    // then converted and shown from the copy. Returns whether an operation was drawing, so that
+    // nothing new could be taken.
+    bool present() {
         const PictureChanges changes = take_picture_changes(shown_);
-        catch_up_at_ =
-            changes.deferred ? Clock::now() + catch_up_interval : Clock::time_point::max();
-        DirtyRows dirty = changes.rows;
+        show_rows(changes.rows);
+        return changes.deferred;
+    }
+
+    // Shows the rows of the copy in the window, or all of it when it must be drawn again whole.
+    void show_rows(DirtyRows dirty) {
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
         if (!surface) return;
         const PicturePlacement place = place_picture(surface->w, surface->h, full_screen_);
@@ -413,7 +404,6 @@ private:
     PixelColours surface_colours_{};
     Display* x11_display_ = nullptr;
     TextScreen::Picture shown_{};
-    Clock::time_point catch_up_at_ = Clock::time_point::max();
     bool redraw_all_ = true;
     bool full_screen_ = false;
     std::vector<SDL_Event> events_;

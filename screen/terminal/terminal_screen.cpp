@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "screen/pass_rhythm.h"
 #include "screen/terminal/terminal_colours.h"
 #include "screen/terminal_cells.h"
 #include "screen/terminal_keys.h"
@@ -32,7 +33,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr auto pass_interval = std::chrono::milliseconds(10);
 // How long a lone ESC waits for more bytes before it counts as the Escape key. A terminal sends
 // a key's whole sequence at once, and no one types two keys this close together.
 constexpr auto escape_wait = std::chrono::milliseconds(40);
@@ -188,36 +188,18 @@ private:
 
     void run() {
         pthread_sigmask(SIG_UNBLOCK, &handled_, nullptr);
-        auto next_pass = Clock::now();
-        while (!stop_.load(std::memory_order_acquire)) {
-            const auto now = Clock::now();
-            if (now >= next_pass) {
-                pass_log().note_pass();
-                present();
-                next_pass += pass_interval;
-                if (next_pass <= now) next_pass = now + pass_interval;
-            } else if (now >= catch_up_at_) {
-                present();
-            } else {
-                const auto batches = key_batches_queued();
-                read_keys_until(std::min(next_pass, catch_up_at_));
-                // Keys came: once the program has acted on them, a pass shows it at once.
-                if (key_batches_queued() != batches && wait_for_keys_handled()) {
-                    catch_up_at_ = Clock::now();
-                }
-            }
-        }
+        run_passes(
+            stop_, [this] { return present(); },
+            [this](Clock::time_point next_pass) { read_keys_until(next_pass); });
     }
 
     // Shows what changed in the picture since the last pass: the changed rows are copied first,
     // then the cells are recognised and written from the copy. The terminal's size is asked on
     // every pass, so a resized terminal is drawn again at once; one smaller than the picture
-    // shows the part around where the program last worked. When an operation was drawing, the
-    // picture is asked for again soon, without waiting for the next pass.
-    void present() {
+    // shows the part around where the program last worked. Returns whether an operation was
+    // drawing, so that nothing new could be taken.
+    bool present() {
         const PictureChanges changes = take_picture_changes(copied_);
-        catch_up_at_ =
-            changes.deferred ? Clock::now() + catch_up_interval : Clock::time_point::max();
         if (!changes.deferred) {
             reader_.update(copied_, changes.rows, changes.background);
             focus_ = changes.focus;
@@ -228,6 +210,7 @@ private:
         painter_.paint(reader_.cells(), view_, output_);
         if (beep_asked_.exchange(false, std::memory_order_relaxed)) output_ += '\a';
         if (!output_.empty()) write_all(output_);
+        return changes.deferred;
     }
 
     // Waits for key bytes until the deadline and queues the keys they complete at once.
@@ -282,7 +265,6 @@ private:
     TerminalKeyParser parser_;
     std::vector<std::string> keys_;
     std::string output_;
-    Clock::time_point catch_up_at_ = Clock::time_point::max();
     Clock::time_point last_byte_at_{};
     bool input_open_ = true;
 };

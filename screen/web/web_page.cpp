@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 
-#include "screen/facility.h"
 #include "screen/palette.h"
 #include "screen/pixel_colours.h"
 #include "screen/web/web_keys.h"
@@ -93,7 +92,7 @@ int web_key(const char* name, unsigned character, int modifiers) {
     return (translated.taken() ? 1 : 0) | (translated.toggle_full_screen ? 2 : 0);
 }
 
-int web_keys_waiting() {
-    return screen::facility().keys.size();
+int web_wait_for_keys_handled() {
+    return screen::wait_for_keys_handled() ? 1 : 0;
 }
 }

@@ -28,6 +28,7 @@ int web_take_beeps();
 // (0 for a named key); `modifiers` holds 1 Ctrl, 2 Alt, 4 the system key, 8 AltGr. Returns 1 when
 // the game takes the press, plus 2 when it asks to switch to or from full screen.
 int web_key(const char* name, unsigned character, int modifiers);
-// How many queued keys the program has not read yet.
-int web_keys_waiting();
+// After keys were given: waits, 2 ms at most, for the program to act on them, so that a pass
+// then shows what they did. Returns 1 when it has.
+int web_wait_for_keys_handled();
 }

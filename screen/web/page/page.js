@@ -11,12 +11,7 @@
     const full_screen_picture_top = 65;
     const pass_interval_ms = 10;
     // A pass that finds the program drawing asks again this soon.
-    const pass_after_key_ms = 1;
-    // The program, on its worker, reads a key and draws what it does within microseconds. The
-    // key's handler waits that long at most for it, so that the key's effect is in the canvas
-    // for the very next frame: after a key the browser runs rendering before timers, so a
-    // timer's pass would often come one frame later.
-    const key_effect_wait_ms = 2;
+    const catch_up_ms = 1;
     const beep_freq_hz = 1000;
     const beep_duration_s = 0.25;
     const beep_volume = 0.15;
@@ -51,11 +46,13 @@
         message.textContent = text;
     }
 
-    // Copies the rows that changed since the last pass into the canvas; returns what web_pass
-    // returned, -1 when the program was drawing, so that nothing could be taken.
-    function paint() {
+    // Copies the rows that changed since the last pass into the canvas (or, when the program was
+    // drawing, asks again soon), then sounds the beeps the program asked for.
+    function pass() {
         const rows = game._web_pass();
-        if (rows > 0) {
+        if (rows === -1) {
+            pass_soon();
+        } else if (rows !== 0) {
             const first = rows >>> 16;
             const last = rows & 0xffff;
             const row_bytes = width * 4;
@@ -64,33 +61,23 @@
                 pixels + last * row_bytes), first * row_bytes);
             context.putImageData(image, 0, 0, 0, first, width, last - first);
         }
-        return rows;
-    }
-
-    // A pass: paints what changed (or, when the program was drawing, asks again soon), then
-    // sounds the beeps the program asked for.
-    function pass() {
-        if (paint() === -1) pass_soon();
         for (let beeps = game._web_take_beeps(); beeps > 0; --beeps) beep();
     }
 
-    // Waits for the program to read the keys given to it, then paints what it drew; should the
-    // program not read them in time, or still be drawing, the later passes show it.
+    // After a key the browser runs rendering before timers, so a timer's pass would often come a
+    // frame late. The program, on its worker, acts on a key within microseconds: the handler
+    // waits for that (2 ms at most) and passes at once, so that the key's effect is in the next
+    // frame; should the program not act in time, the later passes show it. The program may end
+    // meanwhile (Escape): the page learns it during the wait.
     function show_key_effect() {
-        const deadline = performance.now() + key_effect_wait_ms;
-        while (game._web_keys_waiting() > 0 && performance.now() < deadline) {
-            // The program reads on another thread: nothing to do here but look again.
-        }
-        while (paint() === -1 && performance.now() < deadline) {
-            // The program is drawing what the key does.
-        }
-        pass();
+        game._web_wait_for_keys_handled();
+        if (game) pass();
     }
 
     function pass_soon() {
         setTimeout(() => {
             if (game) pass();
-        }, pass_after_key_ms);
+        }, catch_up_ms);
     }
 
     // Whole factors only, so that every pixel of the picture stays a square of screen pixels. In
