@@ -205,26 +205,20 @@ void full_window_convert(benchmark::State& state) {
     }
 }
 
-// What the window thread does when every row changed: copy the picture under the lock, convert
-// it into the window, and show it.
+// What the window thread does when every row changed: take the whole picture from the last
+// operation's copy, convert it into the window, and show it. A clear, untimed, changes every row
+// before each pass.
 //
-// Beside a spinning drawing loop, the loop is let run again between passes, untimed: passes
-// taken back to back would each wait for the loop's turn at the lock, and its thread, put to
-// sleep by the previous pass's hold, takes tens of microseconds to wake on a virtual machine.
-// In the game the next pass comes 10 ms later.
+// Beside a spinning drawing loop, the loop is let run again between passes, untimed, as it does
+// in the game in the 10 ms between two passes.
 void time_full_window_passes(benchmark::State& state, const SpinningDrawingLoop* loop) {
     if (!target->window) state.SetLabel("no window: convert into a surface only");
-    auto& f = screen::facility();
     for (auto _ : state) {
-        if (loop) {
-            state.PauseTiming();
-            loop->wait_until_running();
-            state.ResumeTiming();
-        }
-        if (f.lock.try_lock_for_pass(std::chrono::milliseconds(1))) {
-            std::ranges::copy(f.text.picture(), target->shown.begin());
-            f.lock.unlock_pass();
-        }
+        state.PauseTiming();
+        clear_screen();
+        if (loop) loop->wait_until_running();
+        state.ResumeTiming();
+        screen::take_picture_changes(target->shown);
         convert_picture(*target);
         SDL_Rect place = whole_picture();
         if (target->window) SDL_UpdateWindowSurfaceRects(target->window, &place, 1);

@@ -48,19 +48,12 @@ void measure(std::FILE* out) {
     const auto started = Clock::now();
     screen::pass_log().start();
     std::this_thread::sleep_for(recording);
-    const auto record = screen::pass_log().stop();
+    const auto starts = screen::pass_log().stop();
     const auto reads = key_reads() - reads_before;
     const std::chrono::duration<double> elapsed = Clock::now() - started;
 
-    if (record.starts.size() < 2) std::fprintf(out, "no pass was recorded: is there a window?\n");
-    print_summary(out, "pass_interval", summarise(intervals_ms(record.starts)));
-    // A pass that finds an operation drawing takes the picture a millisecond later instead; the
-    // intervals between the pictures actually taken show what the window shows.
-    print_summary(out, "picture_interval", summarise(intervals_ms(record.takes)));
-    const auto asked = record.takes.size() + record.deferred;
-    print_result(out, "deferred_takes", static_cast<double>(record.deferred));
-    print_result(out, "deferred_percent",
-                 asked > 0 ? 100.0 * static_cast<double>(record.deferred) / asked : 0.0);
+    if (starts.size() < 2) std::fprintf(out, "no pass was recorded: is there a window?\n");
+    print_summary(out, "pass_interval", summarise(intervals_ms(starts)));
     print_result(out, "drawing_loop_passes_per_s", static_cast<double>(reads) / elapsed.count());
     std::fclose(out);
 

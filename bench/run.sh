@@ -186,11 +186,6 @@ table=$(awk -v cores="$(nproc)" '
         row("Pass interval, " what ": p50", p "pass_interval_p50_ms", "ms")
         row("Pass interval, " what ": p99", p "pass_interval_p99_ms", "ms", pass_p99)
         row("Pass interval, " what ": max", p "pass_interval_max_ms", "ms", pass_max)
-        row("Interval between pictures taken, " what ": p99", p "picture_interval_p99_ms", "ms",
-            pass_p99)
-        row("Interval between pictures taken, " what ": max", p "picture_interval_max_ms", "ms",
-            pass_max)
-        row("Takes that found an operation drawing, " what, p "deferred_percent", "%")
         row("Drawing loop passes, " what, p "drawing_loop_passes_per_s", "/s")
     }
     END {
@@ -229,9 +224,6 @@ table=$(awk -v cores="$(nproc)" '
         row("Pass interval, drawing loop spinning: p50", "pass_interval_p50_ms", "ms")
         row("Pass interval: p99", "pass_interval_p99_ms", "ms", 11)
         row("Pass interval: max", "pass_interval_max_ms", "ms", 20)
-        row("Interval between pictures taken: p99", "picture_interval_p99_ms", "ms", 11)
-        row("Interval between pictures taken: max", "picture_interval_max_ms", "ms", 20)
-        row("Takes that found an operation drawing", "deferred_percent", "%")
         row("Drawing loop passes meanwhile", "drawing_loop_passes_per_s", "/s")
         loaded("one busy process", "load1_", 6, 11.5, "", 11, 20)
         if (cores > 1) loaded("one busy process per core", "load" cores "_", "", 15, 40, 12, 30)
@@ -280,10 +272,9 @@ cpu_model=$(grep -m 1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
     echo "shows the change, polled every 0.5 ms; the game's pencil, lowered, moves into a black"
     echo "cell, which turns grey or its colour; xterm (\`xterm -e cat\`) echoes a letter, erased"
     echo "with BackSpace before the next sample. 300 samples each, 30–80 ms apart at random, with"
-    echo "the game's drawing loop spinning throughout. CPU share from /proc over 5 s. A pass that"
-    echo "finds an operation drawing takes nothing and asks again 1 ms later; the intervals between"
-    echo "pictures taken count those late takes. Under load, each busy process is a shell loop that"
-    echo "keeps one core busy, at the same priority as the game."
+    echo "the game's drawing loop spinning throughout. CPU share from /proc over 5 s. Under load,"
+    echo "each busy process is a shell loop that keeps one core busy, at the same priority as the"
+    echo "game."
     echo
     echo "The Windows build (MinGW-w64, release) runs under Wine $(/usr/lib/wine/wine64 --version)"
     echo "in the same Xvfb, measured by the same probe and by its own pass rhythm program."

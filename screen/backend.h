@@ -31,19 +31,12 @@ struct PictureChanges {
     DirtyRows rows;      // the pixel rows that changed since the previous pass
     int background = 0;  // the background colour the program prints with
     CellPosition focus;  // where the program last worked: for a backend that shows only a part
-    // True when an operation of the program was drawing and did not end within a millisecond
-    // (its thread kept off the processor by other programs): nothing was taken, and the changes
-    // wait for the next call, which should come after catch_up_interval rather than a whole pass.
-    bool deferred = false;
 };
 
-// How soon a pass that got nothing because an operation was drawing asks again.
-inline constexpr auto catch_up_interval = std::chrono::milliseconds(1);
-
 // Copies into `shown` the rows of the picture that changed since the previous call, so that
-// `shown` then holds the picture as one operation left it, or leaves `shown` as it was when an
-// operation is drawing. Never waits for the program beyond a millisecond. For the backend's
-// thread only.
+// `shown` then holds the picture as the last operation the program ended left it. Never waits
+// for the program: an operation in progress shows at the next call after it ends. For the
+// backend's thread only.
 PictureChanges take_picture_changes(TextScreen::Picture& shown);
 
 // Adds the keys to the key queue in order; the oldest waiting keys are dropped beyond 15. The
@@ -62,33 +55,23 @@ inline constexpr auto key_effect_wait = std::chrono::milliseconds(2);
 // pass at once shows their effect instead of the next pass on the beat.
 bool wait_for_keys_handled(std::chrono::nanoseconds budget = key_effect_wait);
 
-// The start times of the backend's passes, and when the picture was taken or deferred, kept
-// only while a benchmark asks for them.
+// The start times of the backend's passes on the beat, kept only while a benchmark asks for
+// them.
 class PassLog {
 public:
     using Clock = std::chrono::steady_clock;
-    struct Record {
-        std::vector<Clock::time_point> starts;  // of the passes
-        std::vector<Clock::time_point> takes;   // of the calls that took the picture
-        std::size_t deferred = 0;               // calls that found an operation drawing
-    };
     void start();
-    Record stop();
+    std::vector<Clock::time_point> stop();
     // Called by the backend at the start of each pass; costs one relaxed load when off.
     void note_pass() {
         if (recording_.load(std::memory_order_relaxed)) note_pass_now();
     }
-    // Called by take_picture_changes.
-    void note_take(bool deferred) {
-        if (recording_.load(std::memory_order_relaxed)) note_take_now(deferred);
-    }
 
 private:
     void note_pass_now();
-    void note_take_now(bool deferred);
     std::atomic<bool> recording_{false};
     std::mutex mutex_;
-    Record record_;
+    std::vector<Clock::time_point> starts_;
 };
 
 PassLog& pass_log();

@@ -11,12 +11,6 @@ namespace screen {
 
 namespace {
 
-// How long a pass tries to take the picture. An operation takes well under a microsecond in the
-// drawing loop, a few tens at most when it scrolls the screen; one that has not ended within a
-// millisecond has had its thread preempted by another program, and waiting for it would make the
-// pass wait for the scheduler.
-constexpr auto pass_try_time = std::chrono::milliseconds(1);
-
 BackendOpener backend_opener = open_platform_backend;
 ExitFunction exit_function = std::exit;
 
@@ -34,45 +28,28 @@ PassLog& pass_log() {
 
 void PassLog::start() {
     std::lock_guard guard(mutex_);
-    record_ = {};
+    starts_.clear();
     recording_ = true;
 }
 
-PassLog::Record PassLog::stop() {
+std::vector<PassLog::Clock::time_point> PassLog::stop() {
     std::lock_guard guard(mutex_);
     recording_ = false;
-    return std::move(record_);
+    return std::move(starts_);
 }
 
 void PassLog::note_pass_now() {
     const auto now = Clock::now();
     std::lock_guard guard(mutex_);
-    if (recording_) record_.starts.push_back(now);
-}
-
-void PassLog::note_take_now(bool deferred) {
-    const auto now = Clock::now();
-    std::lock_guard guard(mutex_);
-    if (!recording_) return;
-    if (deferred) {
-        ++record_.deferred;
-    } else {
-        record_.takes.push_back(now);
-    }
+    if (recording_) starts_.push_back(now);
 }
 
 PictureChanges take_picture_changes(TextScreen::Picture& shown) {
-    auto& f = facility();
+    PictureState state;
     PictureChanges changes;
-    if (f.lock.try_lock_for_pass(pass_try_time)) {
-        changes.rows = f.text.take_dirty_into(shown);
-        changes.background = f.text.background();
-        changes.focus = f.text.focus();
-        f.lock.unlock_pass();
-    } else {
-        changes.deferred = true;
-    }
-    pass_log().note_take(changes.deferred);
+    changes.rows = facility().handover.take_into(shown, state);
+    changes.background = state.background;
+    changes.focus = state.focus;
     return changes;
 }
 
@@ -125,7 +102,7 @@ using screen::facility;
 void open_screen() {
     auto& f = facility();
     {
-        std::lock_guard guard(f.lock);
+        screen::Operation operation;
         f.text = TextScreen{};
     }
     f.keys.clear();

@@ -1,5 +1,6 @@
-// The facility's state: the text screen and the lock that guards it, the key queue, and the
-// backend that presents them. For the operations and the line read; backends use backend.h.
+// The facility's state: the text screen and the lock that guards it, the handover of its
+// picture, the key queue, and the backend that presents them. For the operations and the line
+// read; backends use backend.h.
 #pragma once
 
 #include <atomic>
@@ -9,6 +10,7 @@
 
 #include "screen/backend.h"
 #include "screen/key_queue.h"
+#include "screen/picture_handover.h"
 #include "screen/picture_lock.h"
 #include "screen/text_screen.h"
 
@@ -17,6 +19,9 @@ namespace screen {
 struct Facility {
     PictureLock lock;
     TextScreen text;  // guarded by lock
+    // Published by the program's thread at the end of each operation, under the lock; taken by
+    // the backend's thread without it.
+    PictureHandover handover;
     // Popped by the program's thread only, pushed under key_pushers: the program never waits
     // for the threads that push, nor they for it.
     KeyQueue keys;
@@ -27,12 +32,28 @@ struct Facility {
     std::atomic<std::uint64_t> key_reads{0};
     std::atomic<std::uint64_t> line_key_checks{0};
     std::atomic<std::uint64_t> key_batches{0};  // queue_keys calls with keys
-    // Called between the characters of a print, with the lock held; for tests that take a pass
-    // in the middle of an operation. Off when null.
+    // Called between the characters of a print, during the operation; for tests that take a
+    // pass in the middle of it. Off when null.
     std::atomic<void (*)()> print_step{nullptr};
 };
 
 Facility& facility();
+
+// One screen operation of the program: holds the lock while it lasts, and at its end hands the
+// picture over as the operation left it, so that a pass shows all of what it drew or none.
+class Operation {
+public:
+    Operation() : f_(facility()) { f_.lock.lock(); }
+    ~Operation() {
+        f_.handover.publish(f_.text);
+        f_.lock.unlock();
+    }
+    Operation(const Operation&) = delete;
+    Operation& operator=(const Operation&) = delete;
+
+private:
+    Facility& f_;
+};
 
 // How open_screen gets its backend: open_platform_backend, unless a test puts a headless one.
 using BackendOpener = std::unique_ptr<Backend> (*)();

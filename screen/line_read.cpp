@@ -1,7 +1,6 @@
 // The line read of the screen facility: an entry edited at the text position until Enter.
 #include <algorithm>
 #include <chrono>
-#include <mutex>
 #include <thread>
 
 #include "screen/entry_view.h"
@@ -17,15 +16,15 @@ constexpr auto key_check_interval = std::chrono::milliseconds(25);
 
 }  // namespace
 
-// Looks for one key every 25 ms. The lock is held only to take a key and redraw the entry, never
-// while sleeping, so the window keeps showing the picture meanwhile; keys are queued without it.
+// Looks for one key every 25 ms. Taking a key and redrawing the entry is one operation, so a
+// pass shows the entry as it was before the key or after it; keys are queued without the lock.
 // While the entry is edited the text position stands at the entry position, for a view of part
 // of the screen to follow; the line end puts it after the entry.
 void read_line(std::string& target) {
     auto& f = facility();
     EntryStart start{};
     {
-        std::lock_guard guard(f.lock);
+        screen::Operation operation;
         f.text.carry_out_held_move();
         start = {f.text.row(), f.text.column()};
         move_to_entry_position(f.text, start, 0);
@@ -36,7 +35,7 @@ void read_line(std::string& target) {
     for (;;) {
         LineEdit edit = LineEdit::go_on;
         {
-            std::lock_guard guard(f.lock);
+            screen::Operation operation;
             ++f.line_key_checks;
             const std::string key = f.keys.pop();
             if (!key.empty()) {

@@ -1,8 +1,7 @@
-// The screen operations of the program: each that draws or moves takes the facility's lock for
-// its own work only; reading a key takes none.
+// The screen operations of the program: each that draws or moves is one Operation, which hands
+// the picture over at its end; reading a key is none.
 #include <atomic>
 #include <cstddef>
-#include <mutex>
 
 #include "screen/facility.h"
 #include "screen/screen.h"
@@ -20,19 +19,19 @@ void sound_beeps(int beeps) {
 
 void clear_screen() {
     auto& f = facility();
-    std::lock_guard guard(f.lock);
+    screen::Operation operation;
     f.text.clear();
 }
 
 void set_colour(int foreground) {
     auto& f = facility();
-    std::lock_guard guard(f.lock);
+    screen::Operation operation;
     f.text.set_foreground(foreground);
 }
 
 void move_to(int row, int column) {
     auto& f = facility();
-    std::lock_guard guard(f.lock);
+    screen::Operation operation;
     f.text.move_to(row, column);
 }
 
@@ -41,7 +40,7 @@ void print_text(std::string_view text) {
     auto& f = facility();
     int beeps = 0;
     {
-        std::lock_guard guard(f.lock);
+        screen::Operation operation;
         const auto step = f.print_step.load(std::memory_order_relaxed);
         if (!step) {
             beeps = f.text.print(text);
@@ -58,7 +57,7 @@ void print_text(std::string_view text) {
 
 void print_line_end() {
     auto& f = facility();
-    std::lock_guard guard(f.lock);
+    screen::Operation operation;
     f.text.line_end();
 }
 

@@ -89,16 +89,6 @@ DirtyRows TextScreen::take_dirty() {
     return taken;
 }
 
-DirtyRows TextScreen::take_dirty_into(Picture& copy) {
-    const DirtyRows taken = take_dirty();
-    if (!taken.empty()) {
-        const auto offset = static_cast<std::size_t>(taken.first) * screen_width;
-        const auto length = static_cast<std::size_t>(taken.last - taken.first) * screen_width;
-        std::copy_n(picture_.begin() + offset, length, copy.begin() + offset);
-    }
-    return taken;
-}
-
 void TextScreen::draw_glyph(unsigned char code) {
     const auto& glyph = font::glyphs[code];
     const int x0 = (column_ - 1) * cell_width;

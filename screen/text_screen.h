@@ -68,8 +68,6 @@ public:
 
     // The rows changed since the previous call, and forgets them.
     DirtyRows take_dirty();
-    // The same, with those rows copied into `copy`, which then shows what the picture shows.
-    DirtyRows take_dirty_into(Picture& copy);
 
 private:
     void draw_glyph(unsigned char code);

@@ -166,13 +166,12 @@ private:
 
     void run() {
         run_passes(
-            stop_, [this] { return present(); },
+            stop_, [this] { present(); },
             [this](Clock::time_point next_pass) { read_keys_until(next_pass); });
     }
 
-    // Writes the cells that changed since the last pass, row by changed row. Returns whether
-    // the program was drawing, so that nothing could be taken.
-    bool present() {
+    // Writes the cells that changed since the last pass, row by changed row.
+    void present() {
         const PictureChanges changes = take_picture_changes(copied_);
         reader_.update(copied_, changes.rows, changes.background);
         for (int row = 0; row < text_rows; ++row) {
@@ -190,7 +189,6 @@ private:
             WriteConsoleOutputW(buffer_, line.data(), {text_columns, 1}, {0, 0}, &area);
         }
         written_ = true;
-        return changes.deferred;
     }
 
     // Waits for key records until the deadline and queues the keys they give at once.

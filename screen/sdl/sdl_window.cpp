@@ -134,9 +134,8 @@ private:
         run_passes(
             stop_,
             [this] {
-                const bool deferred = present();
+                present();
                 sound_beeps();
-                return deferred;
             },
             [this](Clock::time_point next_pass) { handle_events_until(next_pass); });
         close_window();
@@ -304,13 +303,8 @@ private:
     }
 
     // Shows what changed in the picture since the last pass: the changed rows are copied first,
-    // then converted and shown from the copy. Returns whether an operation was drawing, so that
-    // nothing new could be taken.
-    bool present() {
-        const PictureChanges changes = take_picture_changes(shown_);
-        show_rows(changes.rows);
-        return changes.deferred;
-    }
+    // then converted and shown from the copy.
+    void present() { show_rows(take_picture_changes(shown_).rows); }
 
     // Shows the rows of the copy in the window, or all of it when it must be drawn again whole.
     void show_rows(DirtyRows dirty) {

@@ -189,28 +189,24 @@ private:
     void run() {
         pthread_sigmask(SIG_UNBLOCK, &handled_, nullptr);
         run_passes(
-            stop_, [this] { return present(); },
+            stop_, [this] { present(); },
             [this](Clock::time_point next_pass) { read_keys_until(next_pass); });
     }
 
     // Shows what changed in the picture since the last pass: the changed rows are copied first,
     // then the cells are recognised and written from the copy. The terminal's size is asked on
     // every pass, so a resized terminal is drawn again at once; one smaller than the picture
-    // shows the part around where the program last worked. Returns whether an operation was
-    // drawing, so that nothing new could be taken.
-    bool present() {
+    // shows the part around where the program last worked.
+    void present() {
         const PictureChanges changes = take_picture_changes(copied_);
-        if (!changes.deferred) {
-            reader_.update(copied_, changes.rows, changes.background);
-            focus_ = changes.focus;
-        }
+        reader_.update(copied_, changes.rows, changes.background);
+        const CellPosition focus = changes.focus;
         const auto [rows, columns] = terminal_size();
-        view_ = follow_focus(view_, rows, columns, focus_);
+        view_ = follow_focus(view_, rows, columns, focus);
         output_.clear();
         painter_.paint(reader_.cells(), view_, output_);
         if (beep_asked_.exchange(false, std::memory_order_relaxed)) output_ += '\a';
         if (!output_.empty()) write_all(output_);
-        return changes.deferred;
     }
 
     // Waits for key bytes until the deadline and queues the keys they complete at once.
@@ -260,7 +256,6 @@ private:
     TextScreen::Picture copied_{};
     CellReader reader_;
     TerminalView view_;
-    CellPosition focus_{};
     TerminalPainter painter_;
     TerminalKeyParser parser_;
     std::vector<std::string> keys_;

@@ -59,9 +59,7 @@ int web_pass() {
     static const screen::PixelColours colours = screen::canvas_colours();
     screen::pass_log().note_pass();
     auto& view = page_view();
-    const screen::PictureChanges changes = screen::take_picture_changes(view.shown);
-    if (changes.deferred) return -1;
-    const DirtyRows rows = changes.rows;
+    const DirtyRows rows = screen::take_picture_changes(view.shown).rows;
     if (rows.empty()) return 0;
     for (int row = rows.first; row < rows.last; ++row) {
         const auto at = static_cast<std::size_t>(row) * screen_width;

@@ -127,7 +127,7 @@ private:
         }
         opened.set_value(true);
         run_passes(
-            stop_, [this] { return pass(); },
+            stop_, [this] { pass(); },
             [this](Clock::time_point next_pass) { handle_messages_until(next_pass); });
         close_window();
     }
@@ -354,22 +354,19 @@ private:
         }
     }
 
-    // Copies the changed rows of the picture and shows them. Returns whether the program was
-    // drawing, so that nothing could be taken.
-    bool pass() {
-        const PictureChanges changes = take_picture_changes(shown_);
-        const DirtyRows dirty = changes.rows;
-        if (dirty.empty()) return changes.deferred;
+    // Copies the changed rows of the picture and shows them.
+    void pass() {
+        const DirtyRows dirty = take_picture_changes(shown_).rows;
+        if (dirty.empty()) return;
         for (int row = dirty.first; row < dirty.last; ++row) {
             colour_pixels(shown_.data() + row * screen_width, screen_width, colours_,
                           frame_pixels_ + row * screen_width);
         }
-        if (IsIconic(window_)) return false;
+        if (IsIconic(window_)) return;
         HDC dc = GetDC(window_);
-        if (!dc) return false;
+        if (!dc) return;
         show_rows(dc, dirty, false);
         ReleaseDC(window_, dc);
-        return false;
     }
 
     // Copies rows of the frame to the window; `whole` also blacks out what lies around the

@@ -138,13 +138,12 @@ TEST_P(PassDuringAPrint, ShowsThePictureBeforeItThenAllOfIt) {
     ASSERT_TRUE(returns_without_waiting(print, [&] {
         during = screen::take_picture_changes(shown_);
     })) << "the pass waited for the operation";
-    EXPECT_TRUE(during.deferred);
     EXPECT_TRUE(during.rows.empty());
     EXPECT_TRUE(shown_ == before) << "the pass showed part of the print";
 
     print.resume();
     const screen::PictureChanges after = screen::take_picture_changes(shown_);
-    EXPECT_FALSE(after.deferred);
+    EXPECT_FALSE(after.rows.empty());
     EXPECT_TRUE(shown_ == after_model.picture()) << "the pass after it lost some of the print";
 }
 

@@ -247,30 +247,6 @@ TEST(TextScreen, ReportsOnlyTheRowsThatChanged) {
     EXPECT_EQ(scrolled.last, screen_height);
 }
 
-// A backend keeps its own copy up to date from the changed rows alone, and touches no others.
-TEST(TextScreen, CopiesOnlyTheChangedRowsIntoACopy) {
-    TextScreen screen;
-    TextScreen::Picture copy;
-    copy.fill(9);
-    screen.take_dirty_into(copy);
-    EXPECT_EQ(copy, screen.picture());
-
-    copy.fill(9);
-    screen.move_to(3, 7);
-    screen.print("a");
-    const DirtyRows taken = screen.take_dirty_into(copy);
-    EXPECT_EQ(taken.first, 28);
-    EXPECT_EQ(taken.last, 42);
-    for (int y = 0; y < screen_height; ++y) {
-        const bool changed = y >= taken.first && y < taken.last;
-        for (int x = 0; x < screen_width; ++x) {
-            ASSERT_EQ(copy[y * screen_width + x], changed ? screen.pixel(x, y) : 9)
-                << "(" << x << ", " << y << ")";
-        }
-    }
-    EXPECT_TRUE(screen.take_dirty_into(copy).empty());
-}
-
 // What a view of part of the screen keeps in sight after each kind of operation.
 TEST(TextScreen, FocusIsTheLastGlyphDrawnOrTheTextPositionAfterALaterMove) {
     struct Case {

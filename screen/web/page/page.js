@@ -10,8 +10,6 @@
     const full_screen_height = 480;
     const full_screen_picture_top = 65;
     const pass_interval_ms = 10;
-    // A pass that finds the program drawing asks again this soon.
-    const catch_up_ms = 1;
     const beep_freq_hz = 1000;
     const beep_duration_s = 0.25;
     const beep_volume = 0.15;
@@ -46,13 +44,11 @@
         message.textContent = text;
     }
 
-    // Copies the rows that changed since the last pass into the canvas (or, when the program was
-    // drawing, asks again soon), then sounds the beeps the program asked for.
+    // Copies the rows that changed since the last pass into the canvas, then sounds the beeps
+    // the program asked for.
     function pass() {
         const rows = game._web_pass();
-        if (rows === -1) {
-            pass_soon();
-        } else if (rows !== 0) {
+        if (rows !== 0) {
             const first = rows >>> 16;
             const last = rows & 0xffff;
             const row_bytes = width * 4;
@@ -72,12 +68,6 @@
     function show_key_effect() {
         game._web_wait_for_keys_handled();
         if (game) pass();
-    }
-
-    function pass_soon() {
-        setTimeout(() => {
-            if (game) pass();
-        }, catch_up_ms);
     }
 
     // Whole factors only, so that every pixel of the picture stays a square of screen pixels. In
