@@ -1,7 +1,6 @@
 #include "screen/picture_handover.h"
 
 #include <algorithm>
-#include <cstddef>
 
 namespace screen {
 
@@ -13,16 +12,16 @@ DirtyRows joined(DirtyRows a, DirtyRows b) {
     return {std::min(a.first, b.first), std::max(a.last, b.last)};
 }
 
-void copy_rows(const TextScreen::Picture& from, TextScreen::Picture& to, int first, int last) {
-    const auto offset = static_cast<std::size_t>(first) * screen_width;
-    const auto length = static_cast<std::size_t>(last - first) * screen_width;
-    std::copy_n(from.begin() + offset, length, to.begin() + offset);
+// The text rows [first, last), counted from 0, that hold the pixel rows.
+DirtyRows text_rows_of(DirtyRows pixel_rows) {
+    if (pixel_rows.empty()) return {};
+    return {pixel_rows.first / cell_height, (pixel_rows.last + cell_height - 1) / cell_height};
 }
 
 }  // namespace
 
 void PictureHandover::publish(TextScreen& text) {
-    const DirtyRows changed = text.take_dirty();
+    const DirtyRows changed = text_rows_of(text.take_dirty());
     const PictureState state{text.background(), text.focus()};
     if (changed.empty() && state == published_state_) return;
     ++publications_;
@@ -33,7 +32,9 @@ void PictureHandover::publish(TextScreen& text) {
     Copy& copy = copies_[writing_];
     DirtyRows& stale = stale_rows_[writing_];
     if (!stale.empty()) {
-        copy_rows(text.picture(), copy.picture, stale.first, stale.last);
+        std::copy(text.cells().begin() + stale.first * text_columns,
+                  text.cells().begin() + stale.last * text_columns,
+                  copy.cells.begin() + stale.first * text_columns);
         std::copy(row_versions_.begin() + stale.first, row_versions_.begin() + stale.last,
                   copy.row_versions.begin() + stale.first);
         stale = {};
@@ -52,15 +53,15 @@ DirtyRows PictureHandover::take_into(TextScreen::Picture& shown, PictureState& s
         reading_ = static_cast<int>(latest & index_mask);
     }
     const Copy& copy = copies_[reading_];
-    DirtyRows taken{};
-    for (int row = 0; row < screen_height; ++row) {
+    DirtyRows drawn{};
+    for (int row = 0; row < text_rows; ++row) {
         if (copy.row_versions[row] == shown_versions_[row]) continue;
         shown_versions_[row] = copy.row_versions[row];
-        copy_rows(copy.picture, shown, row, row + 1);
-        taken = joined(taken, {row, row + 1});
+        draw_text_row(shown, row + 1, copy.cells.data() + row * text_columns);
+        drawn = joined(drawn, {row * cell_height, (row + 1) * cell_height});
     }
     state = copy.state;
-    return taken;
+    return drawn;
 }
 
 }  // namespace screen

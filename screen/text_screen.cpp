@@ -1,6 +1,9 @@
 #include "screen/text_screen.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "screen/font.h"
@@ -14,12 +17,49 @@ constexpr int line_feed = 10;
 constexpr int carriage_return = 13;
 constexpr int tab_width = 8;
 
+// For each byte of a glyph row, its eight pixels as a mask: 0xff where the bit is set, leftmost
+// pixel first in memory.
+constexpr std::array<std::uint64_t, 256> glyph_row_masks = [] {
+    std::array<std::uint64_t, 256> masks{};
+    for (unsigned bits = 0; bits < 256; ++bits) {
+        for (int x = 0; x < cell_width; ++x) {
+            if (bits & (0x80u >> x)) masks[bits] |= std::uint64_t{0xff} << (8 * x);
+        }
+    }
+    return masks;
+}();
+static_assert(std::endian::native == std::endian::little, "pixels are stored leftmost first");
+
+constexpr std::uint64_t every_byte(std::uint8_t value) {
+    return value * std::uint64_t{0x0101010101010101};
+}
+
+void draw_cell(TextScreen::Picture& picture, int row, int column, ScreenCell cell) {
+    const auto& glyph = font::glyphs[cell.glyph];
+    const std::uint64_t fg = every_byte(cell.foreground);
+    const std::uint64_t bg = every_byte(cell.background);
+    std::uint8_t* pixels =
+        &picture[(row - 1) * cell_height * screen_width + (column - 1) * cell_width];
+    for (int y = 0; y < cell_height; ++y, pixels += screen_width) {
+        const std::uint64_t mask = glyph_row_masks[glyph[y]];
+        const std::uint64_t eight = (fg & mask) | (bg & ~mask);
+        std::memcpy(pixels, &eight, sizeof eight);
+    }
+}
+
 }  // namespace
+
+void draw_text_row(TextScreen::Picture& picture, int row, const ScreenCell* cells) {
+    for (int column = 1; column <= text_columns; ++column) {
+        draw_cell(picture, row, column, cells[column - 1]);
+    }
+}
 
 TextScreen::TextScreen() = default;
 
 void TextScreen::clear() {
     picture_.fill(static_cast<std::uint8_t>(background_));
+    cells_.fill({' ', 0, static_cast<std::uint8_t>(background_)});
     row_ = 1;
     column_ = 1;
     move_held_ = false;
@@ -90,16 +130,11 @@ DirtyRows TextScreen::take_dirty() {
 }
 
 void TextScreen::draw_glyph(unsigned char code) {
-    const auto& glyph = font::glyphs[code];
-    const int x0 = (column_ - 1) * cell_width;
+    const ScreenCell cell{code, static_cast<std::uint8_t>(foreground_),
+                          static_cast<std::uint8_t>(background_)};
+    cells_[(row_ - 1) * text_columns + (column_ - 1)] = cell;
+    draw_cell(picture_, row_, column_, cell);
     const int y0 = (row_ - 1) * cell_height;
-    const auto fg = static_cast<std::uint8_t>(foreground_);
-    const auto bg = static_cast<std::uint8_t>(background_);
-    for (int y = 0; y < cell_height; ++y) {
-        std::uint8_t* pixel = &picture_[(y0 + y) * screen_width + x0];
-        const unsigned bits = glyph[y];
-        for (int x = 0; x < cell_width; ++x) pixel[x] = (bits & (0x80u >> x)) ? fg : bg;
-    }
     mark_dirty(y0, y0 + cell_height);
     focus_ = {row_, column_};
 }
@@ -129,6 +164,9 @@ void TextScreen::scroll_up() {
     constexpr std::size_t row_bytes = std::size_t{screen_width} * cell_height;
     std::memmove(picture_.data(), picture_.data() + row_bytes, picture_.size() - row_bytes);
     std::memset(picture_.data() + picture_.size() - row_bytes, background_, row_bytes);
+    std::copy(cells_.begin() + text_columns, cells_.end(), cells_.begin());
+    std::fill(cells_.end() - text_columns, cells_.end(),
+              ScreenCell{' ', 0, static_cast<std::uint8_t>(background_)});
     mark_dirty(0, screen_height);
 }
 

@@ -1,5 +1,6 @@
 // The pure text screen: a 640 x 350 picture of colour numbers holding 80 x 25 cells of
-// 8 x 14 pixels, the text position, the colours and the printing rules. No window, no lock.
+// 8 x 14 pixels, and the cells it is drawn from; the text position, the colours and the printing
+// rules. No window, no lock.
 #pragma once
 
 #include <array>
@@ -20,6 +21,15 @@ struct CellPosition {
     friend bool operator==(const CellPosition&, const CellPosition&) = default;
 };
 
+// What a cell shows: a glyph of code page 437 in two colours. Every pixel of the picture is a
+// pixel of the glyph of its cell.
+struct ScreenCell {
+    std::uint8_t glyph = ' ';
+    std::uint8_t foreground = 0;
+    std::uint8_t background = 0;
+    friend bool operator==(const ScreenCell&, const ScreenCell&) = default;
+};
+
 // Pixel rows [first, last) changed since the last take_dirty(); empty when first == last.
 struct DirtyRows {
     int first = 0;
@@ -30,6 +40,8 @@ struct DirtyRows {
 class TextScreen {
 public:
     using Picture = std::array<std::uint8_t, screen_width * screen_height>;
+    // Row by row, top row first.
+    using Cells = std::array<ScreenCell, text_rows * text_columns>;
 
     // All pixels colour 0, foreground 15, background 0, position row 1, column 1.
     TextScreen();
@@ -65,6 +77,7 @@ public:
 
     std::uint8_t pixel(int x, int y) const { return picture_[y * screen_width + x]; }
     const Picture& picture() const { return picture_; }
+    const Cells& cells() const { return cells_; }
 
     // The rows changed since the previous call, and forgets them.
     DirtyRows take_dirty();
@@ -78,6 +91,7 @@ private:
     void focus_on_position() { focus_ = {row_, column_}; }
 
     Picture picture_{};
+    Cells cells_{};
     int foreground_ = 15;
     int background_ = 0;
     int row_ = 1;
@@ -86,3 +100,6 @@ private:
     CellPosition focus_{};
     DirtyRows dirty_{0, screen_height};
 };
+
+// Draws the cells of one text row (1-25) into the picture, as TextScreen draws them.
+void draw_text_row(TextScreen::Picture& picture, int row, const ScreenCell* cells);
