@@ -29,6 +29,7 @@
 #include "screen/pixel_colours.h"
 #include "screen/sdl/quiet_output.h"
 #include "screen/sdl/sdl_keys.h"
+#include "screen/short_slice.h"
 
 namespace screen {
 
@@ -125,6 +126,7 @@ private:
     void run(const char* driver, std::promise<bool>& opened) {
         // Named so that the thread can be told apart in top, perf and /proc.
         pthread_setname_np(pthread_self(), "dessin-window");
+        request_short_slice(pass_thread_slice);
         if (!open_window(driver)) {
             close_window();
             opened.set_value(false);

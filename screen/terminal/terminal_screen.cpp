@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "screen/pass_rhythm.h"
+#include "screen/short_slice.h"
 #include "screen/terminal/terminal_colours.h"
 #include "screen/terminal_cells.h"
 #include "screen/terminal_keys.h"
@@ -188,6 +189,7 @@ private:
 
     void run() {
         pthread_sigmask(SIG_UNBLOCK, &handled_, nullptr);
+        request_short_slice(pass_thread_slice);
         run_passes(
             stop_, [this] { present(); },
             [this](Clock::time_point next_pass) { read_keys_until(next_pass); });
