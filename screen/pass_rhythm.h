@@ -1,9 +1,10 @@
 // The rhythm of every backend's thread but the page's: a pass every 10 ms on a steady beat, and in
 // between a wait for input that returns by the next pass. After a stall the next pass comes at
 // once, without a burst of passes to catch up. Keys the program has acted on are shown by a pass
-// at once, off the beat.
+// at once, off the beat, and so are those it acts on late, while its thread waited for a core.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 
@@ -13,11 +14,20 @@ namespace screen {
 
 inline constexpr auto pass_interval = std::chrono::milliseconds(10);
 
+// How often, after keys the program has not acted on within key_effect_wait (its thread kept off
+// the processor), the backend looks again, and for how long at most.
+inline constexpr auto key_recheck_interval = std::chrono::milliseconds(1);
+inline constexpr auto key_recheck_wait = std::chrono::microseconds(50);
+inline constexpr auto key_recheck_time = 2 * pass_interval;
+
 // Calls pass() on the beat and wait_until(time) between passes, until stop is set.
 template <typename Pass, typename WaitUntil>
 void run_passes(const std::atomic<bool>& stop, Pass pass, WaitUntil wait_until) {
     using Clock = std::chrono::steady_clock;
+    constexpr auto never = Clock::time_point::max();
     auto next_pass = Clock::now();
+    auto recheck_at = never;  // keys not acted on yet: when to look again
+    auto recheck_until = never;
     while (!stop.load(std::memory_order_acquire)) {
         const auto now = Clock::now();
         if (now >= next_pass) {
@@ -25,11 +35,21 @@ void run_passes(const std::atomic<bool>& stop, Pass pass, WaitUntil wait_until) 
             pass();
             next_pass += pass_interval;
             if (next_pass <= now) next_pass = now + pass_interval;
+            continue;
+        }
+        const auto batches = key_batches_queued();
+        wait_until(std::min(next_pass, recheck_at));
+        const auto woken = Clock::now();
+        const bool keys_came = key_batches_queued() != batches;
+        if (keys_came) recheck_until = woken + key_recheck_time;
+        if (!keys_came && woken < recheck_at) continue;
+        // Once the program has acted on the keys, a pass shows it at once.
+        if (wait_for_keys_handled(keys_came ? key_effect_wait : key_recheck_wait)) {
+            pass();
+            recheck_at = never;
         } else {
-            const auto batches = key_batches_queued();
-            wait_until(next_pass);
-            // Keys came: once the program has acted on them, a pass shows it at once.
-            if (key_batches_queued() != batches && wait_for_keys_handled()) pass();
+            recheck_at = woken + key_recheck_interval;
+            if (recheck_at > recheck_until) recheck_at = never;
         }
     }
 }

@@ -15,6 +15,7 @@
 
 #include "screen/address_wait.h"
 #include "screen/facility.h"
+#include "screen/pass_rhythm.h"
 #include "screen/screen.h"
 
 namespace {
@@ -216,6 +217,68 @@ TEST_F(PassExclusion, WaitForKeysGivesUpWhenNoProgramReadsThem) {
     EXPECT_FALSE(screen::wait_for_keys_handled());
     EXPECT_LT(std::chrono::steady_clock::now() - started, screen::key_effect_wait + 100ms);
     EXPECT_EQ(read_key(), "a");
+}
+
+// A drawing loop kept off the processor for longer than a backend waits after giving it a key:
+// the backend looks again every millisecond, and a pass off the beat shows the key's effect
+// soon after the loop draws it, instead of the next pass on the beat.
+TEST_F(PassExclusion, KeysActedOnLateAreShownByAPassOffTheBeat) {
+    std::atomic<bool> stop{false};
+    std::atomic<bool> stop_passes{false};
+    std::thread program([&] {
+        while (!stop) {
+            const std::string key = read_key();
+            if (key.empty()) continue;
+            std::this_thread::sleep_for(screen::key_effect_wait * 2);
+            move_to(1, 1);
+            print_text(key);
+        }
+    });
+    std::atomic<int> passes{0};
+    std::atomic<std::uint32_t> shown_letter{0};
+    std::thread backend([&] {
+        screen::run_passes(
+            stop_passes,
+            [&] {
+                ++passes;
+                screen::take_picture_changes(shown_);
+                TextScreen letters[2];
+                letters[0].print("b");
+                letters[1].print("c");
+                for (std::uint32_t i = 0; i < 2; ++i) {
+                    if (std::equal(shown_.begin(), shown_.begin() + screen_width * cell_height,
+                                   letters[i].picture().begin())) {
+                        shown_letter = i + 1;
+                    }
+                }
+            },
+            [](std::chrono::steady_clock::time_point until) {
+                const auto batches = screen::key_batches_queued();
+                while (std::chrono::steady_clock::now() < until &&
+                       screen::key_batches_queued() == batches) {
+                    std::this_thread::sleep_for(100us);
+                }
+            });
+    });
+
+    // Passes counted while the beat's are recorded; an edge's pass, if any, counts as a beat.
+    screen::pass_log().start();
+    const int passes_before = passes;
+    for (std::uint32_t letter = 1; letter <= 2; ++letter) {
+        give(letter == 1 ? "b" : "c");
+        const auto deadline = std::chrono::steady_clock::now() + program_may_be_kept_off;
+        while (shown_letter != letter && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(1ms);
+        }
+        EXPECT_EQ(shown_letter, letter) << "no pass showed the key's letter";
+    }
+    const int passes_meanwhile = passes - passes_before;
+    const auto beats = screen::pass_log().stop().size();
+    stop_passes = true;
+    backend.join();
+    stop = true;
+    program.join();
+    EXPECT_GT(static_cast<std::size_t>(passes_meanwhile), beats) << "every pass came on the beat";
 }
 
 }  // namespace
