@@ -33,10 +33,10 @@ struct PictureChanges {
     CellPosition focus;  // where the program last worked: for a backend that shows only a part
 };
 
-// Copies into `shown` the rows of the picture that changed since the previous call, so that
+// Draws into `shown` the rows of the picture that changed since the previous call, so that
 // `shown` then holds the picture as the last operation the program ended left it. Never waits
 // for the program: an operation in progress shows at the next call after it ends. For the
-// backend's thread only.
+// thread of the one backend open; open_screen brings a new backend's picture up to date.
 PictureChanges take_picture_changes(TextScreen::Picture& shown);
 
 // Adds the keys to the key queue in order; the oldest waiting keys are dropped beyond 15. The
@@ -50,13 +50,28 @@ std::uint64_t key_batches_queued();
 // How long a backend waits for the program to act on keys it was given.
 inline constexpr auto key_effect_wait = std::chrono::milliseconds(2);
 
-// After keys were queued: waits, up to `budget`, until the program has read them all and looked
-// for a key again, which it does once it has drawn what they do. True when it has, so that a
-// pass at once shows their effect instead of the next pass on the beat.
-bool wait_for_keys_handled(std::chrono::nanoseconds budget = key_effect_wait);
+// Where the program stood before keys were given, to tell when it has acted on them: the line
+// read has looked for a key since then, or the drawing loop has read the keys and then come back
+// twice more for a key (once to drop what came behind, once after drawing the pencil again).
+struct KeysFollowed {
+    std::uint64_t line_key_checks = 0;
+    bool taken = false;           // the queue was seen empty
+    std::uint64_t key_reads = 0;  // when it was
+};
 
-// The start times of the backend's passes on the beat, kept only while a benchmark asks for
-// them.
+// Taken before waiting for input, or before queuing keys.
+KeysFollowed follow_keys();
+
+// Whether the program has acted on the keys given since `followed` was taken, with everything
+// it drew for them handed over, so that a pass now shows their effect. Never waits.
+bool keys_handled(KeysFollowed& followed);
+
+// The same, waiting up to `budget` for it.
+bool wait_for_keys_handled(KeysFollowed& followed,
+                           std::chrono::nanoseconds budget = key_effect_wait);
+
+// The start times of the backend's passes, kept only while a benchmark asks for them: those on
+// the beat, and the page's after keys too.
 class PassLog {
 public:
     using Clock = std::chrono::steady_clock;

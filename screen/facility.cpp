@@ -65,25 +65,31 @@ std::uint64_t key_batches_queued() {
     return facility().key_batches.load(std::memory_order_acquire);
 }
 
-bool wait_for_keys_handled(std::chrono::nanoseconds budget) {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + budget;
+KeysFollowed follow_keys() {
+    return {.line_key_checks = facility().line_key_checks.load()};
+}
+
+bool keys_handled(KeysFollowed& followed) {
     auto& f = facility();
-    const auto line_checks = f.line_key_checks.load();
-    const auto in_time = [&] {
-        if (Clock::now() >= deadline) return false;
-        std::this_thread::yield();
-        return true;
-    };
-    while (!f.keys.empty()) {
-        if (!in_time()) return false;
-    }
-    // The line read takes a key and draws what it does under the lock, in one go. The drawing
-    // loop reads a key, then draws: its next read comes once it has done what the key asked.
-    if (f.line_key_checks.load() != line_checks) return true;
+    if (!f.keys.empty()) return false;
+    // The line read counts a look once it has drawn what the key did and handed it over.
+    if (f.line_key_checks.load() != followed.line_key_checks) return true;
+    // The drawing loop reads the key, acts, reads again to drop what came behind it, draws the
+    // pencil, then reads again: two reads after the one that emptied the queue.
     const auto reads = f.key_reads.load();
-    while (f.key_reads.load() == reads) {
-        if (!in_time()) return false;
+    if (!followed.taken) {
+        followed.taken = true;
+        followed.key_reads = reads;
+        return false;
+    }
+    return reads - followed.key_reads >= 2;
+}
+
+bool wait_for_keys_handled(KeysFollowed& followed, std::chrono::nanoseconds budget) {
+    const auto deadline = std::chrono::steady_clock::now() + budget;
+    while (!keys_handled(followed)) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::yield();
     }
     return true;
 }
@@ -101,6 +107,11 @@ using screen::facility;
 
 void open_screen() {
     auto& f = facility();
+    // One backend at a time takes the picture handed over.
+    if (f.backend) {
+        f.backend->close();
+        f.backend.reset();
+    }
     {
         screen::Operation operation;
         f.text = TextScreen{};

@@ -27,8 +27,9 @@ struct Facility {
     KeyQueue keys;
     std::mutex key_pushers;
     std::unique_ptr<Backend> backend;  // set by open_screen, used by the program's thread only
-    // How often the program looked for a key: read_key calls, and read_line's looks. Tests
-    // follow them, and so does a backend waiting for the program to act on keys.
+    // How often the program looked for a key: read_key calls, and read_line's looks, each
+    // counted once its drawing is handed over. Tests follow them, and so does a backend waiting
+    // for the program to act on keys.
     std::atomic<std::uint64_t> key_reads{0};
     std::atomic<std::uint64_t> line_key_checks{0};
     std::atomic<std::uint64_t> key_batches{0};  // queue_keys calls with keys

@@ -36,7 +36,6 @@ void read_line(std::string& target) {
         LineEdit edit = LineEdit::go_on;
         {
             screen::Operation operation;
-            ++f.line_key_checks;
             const std::string key = f.keys.pop();
             if (!key.empty()) {
                 edit = editor.apply(key);
@@ -51,6 +50,8 @@ void read_line(std::string& target) {
                 }
             }
         }
+        // Counted once what the key did is handed over, for a backend waiting to show it.
+        ++f.line_key_checks;
         if (edit == LineEdit::finished) break;
         if (edit == LineEdit::beep && f.backend) f.backend->beep();
         // On a steady 25 ms beat; after a stall the next look comes at once, without a burst.

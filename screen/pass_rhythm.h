@@ -14,11 +14,11 @@ namespace screen {
 
 inline constexpr auto pass_interval = std::chrono::milliseconds(10);
 
-// How often, after keys the program has not acted on within key_effect_wait (its thread kept off
-// the processor), the backend looks again, and for how long at most.
+// After keys the program has not acted on within key_effect_wait (its thread kept off the
+// processor, or the line read between two looks), how often the backend looks again, and for
+// how long at most: past a look of the line read, 25 ms apart.
 inline constexpr auto key_recheck_interval = std::chrono::milliseconds(1);
-inline constexpr auto key_recheck_wait = std::chrono::microseconds(50);
-inline constexpr auto key_recheck_time = 2 * pass_interval;
+inline constexpr auto key_recheck_time = 3 * pass_interval;
 
 // Calls pass() on the beat and wait_until(time) between passes, until stop is set.
 template <typename Pass, typename WaitUntil>
@@ -26,6 +26,7 @@ void run_passes(const std::atomic<bool>& stop, Pass pass, WaitUntil wait_until) 
     using Clock = std::chrono::steady_clock;
     constexpr auto never = Clock::time_point::max();
     auto next_pass = Clock::now();
+    KeysFollowed keys;
     auto recheck_at = never;  // keys not acted on yet: when to look again
     auto recheck_until = never;
     while (!stop.load(std::memory_order_acquire)) {
@@ -38,17 +39,21 @@ void run_passes(const std::atomic<bool>& stop, Pass pass, WaitUntil wait_until) 
             continue;
         }
         const auto batches = key_batches_queued();
+        const KeysFollowed before = follow_keys();
         wait_until(std::min(next_pass, recheck_at));
-        const auto woken = Clock::now();
         const bool keys_came = key_batches_queued() != batches;
-        if (keys_came) recheck_until = woken + key_recheck_time;
-        if (!keys_came && woken < recheck_at) continue;
+        if (keys_came) {
+            keys = before;
+            recheck_until = Clock::now() + key_recheck_time;
+        } else if (Clock::now() < recheck_at) {
+            continue;
+        }
         // Once the program has acted on the keys, a pass shows it at once.
-        if (wait_for_keys_handled(keys_came ? key_effect_wait : key_recheck_wait)) {
+        if (keys_came ? wait_for_keys_handled(keys) : keys_handled(keys)) {
             pass();
             recheck_at = never;
         } else {
-            recheck_at = woken + key_recheck_interval;
+            recheck_at = Clock::now() + key_recheck_interval;
             if (recheck_at > recheck_until) recheck_at = never;
         }
     }

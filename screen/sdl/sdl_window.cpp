@@ -304,8 +304,8 @@ private:
         redraw_all_ = true;
     }
 
-    // Shows what changed in the picture since the last pass: the changed rows are copied first,
-    // then converted and shown from the copy.
+    // Shows what changed in the picture since the last pass: the changed rows are drawn into
+    // the window's own copy of the picture, then converted and shown from it.
     void present() { show_rows(take_picture_changes(shown_).rows); }
 
     // Shows the rows of the copy in the window, or all of it when it must be drawn again whole.

@@ -195,10 +195,10 @@ private:
             [this](Clock::time_point next_pass) { read_keys_until(next_pass); });
     }
 
-    // Shows what changed in the picture since the last pass: the changed rows are copied first,
-    // then the cells are recognised and written from the copy. The terminal's size is asked on
-    // every pass, so a resized terminal is drawn again at once; one smaller than the picture
-    // shows the part around where the program last worked.
+    // Shows what changed in the picture since the last pass: the changed rows are drawn into a
+    // copy of the picture first, then the cells are recognised and written from it. The terminal's
+    // size is asked on every pass, so a resized terminal is drawn again at once; one smaller than
+    // the picture shows the part around where the program last worked.
     void present() {
         const PictureChanges changes = take_picture_changes(copied_);
         reader_.update(copied_, changes.rows, changes.background);

@@ -19,6 +19,7 @@ struct PageView {
     TextScreen::Picture shown{};  // the page's thread only
     std::array<std::uint32_t, screen_width * screen_height> pixels{};
     std::atomic<int> beeps_asked{0};
+    KeysFollowed keys;  // the page's thread only: where the program stood before the last key
 };
 
 PageView& page_view() {
@@ -86,11 +87,14 @@ int web_key(const char* name, unsigned character, int modifiers) {
         .meta = (modifiers & 4) != 0,
         .alt_graph = (modifiers & 8) != 0,
     });
-    if (!translated.key.empty()) screen::queue_keys({&translated.key, 1});
+    if (!translated.key.empty()) {
+        page_view().keys = screen::follow_keys();
+        screen::queue_keys({&translated.key, 1});
+    }
     return (translated.taken() ? 1 : 0) | (translated.toggle_full_screen ? 2 : 0);
 }
 
 int web_wait_for_keys_handled() {
-    return screen::wait_for_keys_handled() ? 1 : 0;
+    return screen::wait_for_keys_handled(page_view().keys) ? 1 : 0;
 }
 }

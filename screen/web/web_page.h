@@ -1,5 +1,5 @@
 // The page backend: the program runs on a worker thread while the page's own thread, every
-// 10 ms, copies what changed in the picture into a canvas and feeds the key queue. The page's
+// 10 ms, draws what changed in the picture into a canvas and feeds the key queue. The page's
 // script (page/page.js) reaches this side through the functions exported below.
 #pragma once
 
@@ -16,9 +16,8 @@ std::unique_ptr<Backend> open_web_page();
 
 // Called by the page's script, on the page's thread.
 extern "C" {
-// One pass: copies the changed rows of the picture into the RGBA pixels of web_pixels and returns
-// them as first_row * 65536 + last_row (last excluded); 0 when nothing changed, -1 when the
-// program was drawing, so that nothing could be taken and the page should ask again soon.
+// One pass: draws the changed rows of the picture into the RGBA pixels of web_pixels and returns
+// them as first_row * 65536 + last_row (last excluded); 0 when nothing changed.
 int web_pass();
 // The 640 x 350 pixels, 4 bytes each (red, green, blue, opaque alpha), as canvas image data is.
 const unsigned char* web_pixels();
@@ -28,7 +27,7 @@ int web_take_beeps();
 // (0 for a named key); `modifiers` holds 1 Ctrl, 2 Alt, 4 the system key, 8 AltGr. Returns 1 when
 // the game takes the press, plus 2 when it asks to switch to or from full screen.
 int web_key(const char* name, unsigned character, int modifiers);
-// After keys were given: waits, 2 ms at most, for the program to act on them, so that a pass
-// then shows what they did. Returns 1 when it has.
+// After a key was given: waits, 2 ms at most, for the program to act on it, so that a pass
+// then shows what it did. Returns 1 when it has.
 int web_wait_for_keys_handled();
 }

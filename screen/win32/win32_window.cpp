@@ -354,7 +354,7 @@ private:
         }
     }
 
-    // Copies the changed rows of the picture and shows them.
+    // Draws the changed rows of the picture into the window's copy and shows them.
     void pass() {
         const DirtyRows dirty = take_picture_changes(shown_).rows;
         if (dirty.empty()) return;

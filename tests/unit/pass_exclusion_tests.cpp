@@ -4,6 +4,7 @@
 // so that a pass at once shows what they did.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "screen/address_wait.h"
@@ -183,15 +185,17 @@ void give(const std::string& key) {
     screen::queue_keys(keys);
 }
 
-// A drawing loop that, like the game's, reads keys without pause and draws what each asks, here
-// only some time after reading it: a pass made as soon as the key has left the queue would miss
-// the drawing. The wait is given long enough to end only once the program has acted.
+// A drawing loop that, like the game's, reads a key, reads again to drop what came behind it,
+// then draws and reads again; here it draws only some time after the second read: a pass made
+// as soon as the key has left the queue, or after the next read, would miss the drawing. The
+// wait is given long enough to end only once the program has acted.
 TEST_F(PassExclusion, WaitForKeysEndsOnceTheDrawingLoopHasDrawnWhatTheyAsked) {
     std::atomic<bool> stop{false};
     std::thread program([&] {
         while (!stop) {
             const std::string key = read_key();
             if (key.empty()) continue;
+            read_key();
             std::this_thread::sleep_for(300us);
             print_text(key);
         }
@@ -199,8 +203,9 @@ TEST_F(PassExclusion, WaitForKeysEndsOnceTheDrawingLoopHasDrawnWhatTheyAsked) {
     TextScreen drawn;
     for (const char* key : {"a", "b", "c"}) {
         SCOPED_TRACE(key);
+        auto followed = screen::follow_keys();
         give(key);
-        const bool handled = screen::wait_for_keys_handled(program_may_be_kept_off);
+        const bool handled = screen::wait_for_keys_handled(followed, program_may_be_kept_off);
         EXPECT_TRUE(handled);
         if (!handled) break;
         drawn.print(key);
@@ -211,18 +216,39 @@ TEST_F(PassExclusion, WaitForKeysEndsOnceTheDrawingLoopHasDrawnWhatTheyAsked) {
     program.join();
 }
 
+// The same steps taken one at a time by the test itself: the keys count as handled only after
+// the read that follows the drawing.
+TEST_F(PassExclusion, KeysCountAsHandledOnlyAfterTheReadThatFollowsTheDrawing) {
+    auto followed = screen::follow_keys();
+    give("a");
+    const std::vector<std::pair<const char*, void (*)()>> steps{
+        {"the key is read", [] { read_key(); }},
+        {"what came behind it is dropped", [] { read_key(); }},
+        {"the pencil is drawn", [] { print_text("a"); }},
+    };
+    EXPECT_FALSE(screen::keys_handled(followed)) << "before anything";
+    for (const auto& [step, take] : steps) {
+        take();
+        EXPECT_FALSE(screen::keys_handled(followed)) << "after " << step;
+    }
+    read_key();
+    EXPECT_TRUE(screen::keys_handled(followed)) << "after the next read";
+}
+
 TEST_F(PassExclusion, WaitForKeysGivesUpWhenNoProgramReadsThem) {
+    auto followed = screen::follow_keys();
     give("a");
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_FALSE(screen::wait_for_keys_handled());
+    EXPECT_FALSE(screen::wait_for_keys_handled(followed));
     EXPECT_LT(std::chrono::steady_clock::now() - started, screen::key_effect_wait + 100ms);
     EXPECT_EQ(read_key(), "a");
 }
 
 // A drawing loop kept off the processor for longer than a backend waits after giving it a key:
-// the backend looks again every millisecond, and a pass off the beat shows the key's effect
-// soon after the loop draws it, instead of the next pass on the beat.
+// the backend looks again every millisecond, and one pass off the beat for each key shows its
+// effect soon after the loop draws it, instead of the next pass on the beat.
 TEST_F(PassExclusion, KeysActedOnLateAreShownByAPassOffTheBeat) {
+    const std::string letters = "bcd";
     std::atomic<bool> stop{false};
     std::atomic<bool> stop_passes{false};
     std::thread program([&] {
@@ -234,21 +260,20 @@ TEST_F(PassExclusion, KeysActedOnLateAreShownByAPassOffTheBeat) {
             print_text(key);
         }
     });
+    std::array<TextScreen, 3> drawn;
+    for (std::size_t i = 0; i < letters.size(); ++i) drawn[i].print(letters.substr(i, 1));
     std::atomic<int> passes{0};
-    std::atomic<std::uint32_t> shown_letter{0};
+    std::atomic<int> shown_letter{-1};
     std::thread backend([&] {
         screen::run_passes(
             stop_passes,
             [&] {
                 ++passes;
                 screen::take_picture_changes(shown_);
-                TextScreen letters[2];
-                letters[0].print("b");
-                letters[1].print("c");
-                for (std::uint32_t i = 0; i < 2; ++i) {
+                for (std::size_t i = 0; i < letters.size(); ++i) {
                     if (std::equal(shown_.begin(), shown_.begin() + screen_width * cell_height,
-                                   letters[i].picture().begin())) {
-                        shown_letter = i + 1;
+                                   drawn[i].picture().begin())) {
+                        shown_letter = static_cast<int>(i);
                     }
                 }
             },
@@ -264,21 +289,23 @@ TEST_F(PassExclusion, KeysActedOnLateAreShownByAPassOffTheBeat) {
     // Passes counted while the beat's are recorded; an edge's pass, if any, counts as a beat.
     screen::pass_log().start();
     const int passes_before = passes;
-    for (std::uint32_t letter = 1; letter <= 2; ++letter) {
-        give(letter == 1 ? "b" : "c");
+    for (std::size_t i = 0; i < letters.size(); ++i) {
+        give(letters.substr(i, 1));
         const auto deadline = std::chrono::steady_clock::now() + program_may_be_kept_off;
-        while (shown_letter != letter && std::chrono::steady_clock::now() < deadline) {
+        while (shown_letter != static_cast<int>(i) && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(1ms);
         }
-        EXPECT_EQ(shown_letter, letter) << "no pass showed the key's letter";
+        EXPECT_EQ(shown_letter, static_cast<int>(i)) << "no pass showed the key's letter";
     }
     const int passes_meanwhile = passes - passes_before;
-    const auto beats = screen::pass_log().stop().size();
+    const int off_beat = passes_meanwhile - static_cast<int>(screen::pass_log().stop().size());
     stop_passes = true;
     backend.join();
     stop = true;
     program.join();
-    EXPECT_GT(static_cast<std::size_t>(passes_meanwhile), beats) << "every pass came on the beat";
+    EXPECT_GE(off_beat, 1) << "every pass came on the beat";
+    EXPECT_LE(off_beat, 2 * static_cast<int>(letters.size()))
+        << "passes off the beat came whether or not the program had acted";
 }
 
 }  // namespace
