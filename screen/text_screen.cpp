@@ -57,9 +57,22 @@ void draw_text_row(TextScreen::Picture& picture, int row, const ScreenCell* cell
 
 TextScreen::TextScreen() = default;
 
+TextScreen::Picture TextScreen::picture() const {
+    Picture picture;
+    for (int row = 1; row <= text_rows; ++row) {
+        draw_text_row(picture, row, cells_.data() + (row - 1) * text_columns);
+    }
+    return picture;
+}
+
+std::uint8_t TextScreen::pixel(int x, int y) const {
+    const ScreenCell& cell = cells_[(y / cell_height) * text_columns + x / cell_width];
+    const bool lit = font::glyphs[cell.glyph][y % cell_height] & (0x80u >> (x % cell_width));
+    return lit ? cell.foreground : cell.background;
+}
+
 void TextScreen::clear() {
-    picture_.fill(static_cast<std::uint8_t>(background_));
-    cells_.fill({' ', 0, static_cast<std::uint8_t>(background_)});
+    cells_.fill(blank_cell());
     row_ = 1;
     column_ = 1;
     move_held_ = false;
@@ -133,7 +146,6 @@ void TextScreen::draw_glyph(unsigned char code) {
     const ScreenCell cell{code, static_cast<std::uint8_t>(foreground_),
                           static_cast<std::uint8_t>(background_)};
     cells_[(row_ - 1) * text_columns + (column_ - 1)] = cell;
-    draw_cell(picture_, row_, column_, cell);
     const int y0 = (row_ - 1) * cell_height;
     mark_dirty(y0, y0 + cell_height);
     focus_ = {row_, column_};
@@ -161,12 +173,8 @@ void TextScreen::next_row() {
 }
 
 void TextScreen::scroll_up() {
-    constexpr std::size_t row_bytes = std::size_t{screen_width} * cell_height;
-    std::memmove(picture_.data(), picture_.data() + row_bytes, picture_.size() - row_bytes);
-    std::memset(picture_.data() + picture_.size() - row_bytes, background_, row_bytes);
     std::copy(cells_.begin() + text_columns, cells_.end(), cells_.begin());
-    std::fill(cells_.end() - text_columns, cells_.end(),
-              ScreenCell{' ', 0, static_cast<std::uint8_t>(background_)});
+    std::fill(cells_.end() - text_columns, cells_.end(), blank_cell());
     mark_dirty(0, screen_height);
 }
 

@@ -1,6 +1,6 @@
-// The pure text screen: a 640 x 350 picture of colour numbers holding 80 x 25 cells of
-// 8 x 14 pixels, and the cells it is drawn from; the text position, the colours and the printing
-// rules. No window, no lock.
+// The pure text screen: 80 x 25 cells, each a glyph in two colours, which make a 640 x 350
+// picture of colour numbers in cells of 8 x 14 pixels; the text position, the colours and the
+// printing rules. No window, no lock.
 #pragma once
 
 #include <array>
@@ -75,8 +75,9 @@ public:
     // place keeps that place in sight.
     CellPosition focus() const { return focus_; }
 
-    std::uint8_t pixel(int x, int y) const { return picture_[y * screen_width + x]; }
-    const Picture& picture() const { return picture_; }
+    // The picture the cells make, drawn on each call; one pixel of it.
+    Picture picture() const;
+    std::uint8_t pixel(int x, int y) const;
     const Cells& cells() const { return cells_; }
 
     // The rows changed since the previous call, and forgets them.
@@ -90,7 +91,8 @@ private:
     void mark_dirty(int first_y, int last_y);
     void focus_on_position() { focus_ = {row_, column_}; }
 
-    Picture picture_{};
+    ScreenCell blank_cell() const { return {' ', 0, static_cast<std::uint8_t>(background_)}; }
+
     Cells cells_{};
     int foreground_ = 15;
     int background_ = 0;

@@ -124,6 +124,24 @@ TEST(TextScreen, PaintsEveryPixelOfTheCell) {
     EXPECT_TRUE(cell_shows(screen, 1, 1, 'i', 9, 0));
 }
 
+// The whole picture, as a backend draws it row by row from the cells, shows every printable
+// glyph in every colour pixel for pixel as the screen reads them one at a time.
+TEST(TextScreen, ThePictureShowsEachPixelAsTheCellsDo) {
+    const std::string control_codes = "\a\b\t\n\r";
+    TextScreen screen;
+    for (int i = 0; i < text_rows * text_columns - 1; ++i) {
+        const char code = static_cast<char>(i % 256);
+        screen.set_foreground(i % 16);
+        screen.print(std::string(1, control_codes.find(code) == std::string::npos ? code : '?'));
+    }
+    const TextScreen::Picture picture = screen.picture();
+    for (int y = 0; y < screen_height; ++y) {
+        for (int x = 0; x < screen_width; ++x) {
+            ASSERT_EQ(picture[y * screen_width + x], screen.pixel(x, y)) << x << ", " << y;
+        }
+    }
+}
+
 TEST(TextScreen, BellBeepsAndDrawsNothing) {
     TextScreen screen;
     screen.move_to(4, 4);
