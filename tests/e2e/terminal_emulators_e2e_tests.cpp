@@ -5,6 +5,8 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -36,6 +38,8 @@ constexpr e2e::Milliseconds shot_interval{50};
 // A terminal, unlike the game's window, may need a few seconds to start (kitty and alacritty
 // set up OpenGL in software).
 constexpr e2e::Milliseconds exit_timeout{10'000};
+// How long a terminal's window may show nothing new before it is exposed again.
+constexpr e2e::Milliseconds expose_after{2'000};
 
 // How a terminal shows the game's colours: the palette's exact values where it has 24-bit
 // colour, else its own values for the nearest of the 16 ANSI colours.
@@ -227,8 +231,29 @@ protected:
 
     bool wait_for(const std::function<bool(const CellGrid&)>& shows,
                   e2e::Milliseconds timeout = e2e::key_effect_timeout) {
-        return session_.wait_for_picture(
-            window_, [&](const Picture& picture) { return shows(CellGrid(picture)); }, timeout);
+        return wait_shown(
+            [&] {
+                const auto picture = session_.grab(window_);
+                return picture && shows(CellGrid(*picture));
+            },
+            timeout);
+    }
+
+    // Waits until the terminal's window shows what the condition looks for. A window that has not
+    // shown it for a while is exposed, so that the terminal draws it all again: alacritty with
+    // software OpenGL on X11 is reported to stop drawing now and then until its window is exposed,
+    // which a user moving windows about would hardly notice, and once the notice never showed in
+    // its window. Exposing changes nothing the game sent, so it cannot hide a fault of the game.
+    bool wait_shown(const std::function<bool()>& condition, e2e::Milliseconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            const auto left = std::chrono::duration_cast<e2e::Milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (e2e::wait_until(condition, std::min(left, expose_after))) return true;
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            session_.expose_window(window_);
+            ++exposures_;
+        }
     }
 
     // Presses the key and waits until the terminal shows what it must do.
@@ -262,8 +287,7 @@ protected:
             const std::vector<Rgb> before = prompt_row();
             session_.press_key(key);
             if (!changes) continue;
-            ASSERT_TRUE(
-                e2e::wait_until([&] { return prompt_row() != before; }, e2e::key_effect_timeout))
+            ASSERT_TRUE(wait_shown([&] { return prompt_row() != before; }, e2e::key_effect_timeout))
                 << "no effect of key " << key << " at the prompt; " << describe();
         }
     }
@@ -274,7 +298,10 @@ protected:
         const CellGrid grid(*picture);
         std::ostringstream text;
         text << grid.describe() << "; the pencil's cell's centre is " << grid.centre_of(start_)
-             << ", the first cell's " << grid.centre_of({1, 1});
+             << ", the first cell's " << grid.centre_of({1, 1}) << "; the window was exposed "
+             << exposures_ << " times; the game "
+             << (std::filesystem::exists(record_) ? "ended: " + e2e::read_file(record_)
+                                                  : std::string("runs"));
         return text.str();
     }
 
@@ -283,6 +310,7 @@ protected:
     e2e::WindowId window_ = 0;
     Shades shades_{};
     std::filesystem::path record_;
+    int exposures_ = 0;
 };
 
 TEST_P(GameInATerminal, DrawsErasesIgnoresCtrlArrowsAndGivesTheTerminalBack) {
@@ -322,10 +350,8 @@ TEST_P(GameInATerminal, DrawsErasesIgnoresCtrlArrowsAndGivesTheTerminalBack) {
     EXPECT_NE(record.find("exited 0"), std::string::npos) << record;
     EXPECT_EQ(line_starting(record, "before "), line_starting(record, "after "))
         << "the terminal's settings differ";
-    const bool given_back = session_.wait_for_picture(
-        window_,
-        [&](const Picture& picture) {
-            const CellGrid grid(picture);
+    const bool given_back = wait_for(
+        [&](const CellGrid& grid) {
             const Rgb background = grid.centre_of({text_rows, text_columns});
             const Rgb cursor = grid.centre_of({3, 1});
             bool rest_blank = true;
@@ -358,7 +384,7 @@ TEST_P(GameInATerminal, EditsThePromptsEntryWithTheCursorAndKeypadKeys) {
                              Keys{"keypad", XK_KP_Left, XK_KP_Home, XK_KP_Delete, XK_KP_End}}) {
         // Escape at a prompt erases the entry.
         session_.press_key(XK_Escape);
-        ASSERT_TRUE(e2e::wait_until([&] { return prompt_row() == empty; }, e2e::key_effect_timeout))
+        ASSERT_TRUE(wait_shown([&] { return prompt_row() == empty; }, e2e::key_effect_timeout))
             << keys.name << ": Escape did not erase the entry; " << describe();
         ASSERT_NO_FATAL_FAILURE(edit_prompt({{XK_a, true},
                                              {XK_b, true},
@@ -370,7 +396,7 @@ TEST_P(GameInATerminal, EditsThePromptsEntryWithTheCursorAndKeypadKeys) {
                                              {keys.end, false},
                                              {XK_BackSpace, true}}))
             << keys.name;
-        EXPECT_TRUE(e2e::wait_until([&] { return prompt_row() == typed; }, e2e::key_effect_timeout))
+        EXPECT_TRUE(wait_shown([&] { return prompt_row() == typed; }, e2e::key_effect_timeout))
             << keys.name << ": the entry is not \"bx\"; " << describe();
     }
 }

@@ -463,6 +463,12 @@ void X11Session::send_close_request(WindowId window) {
     XSync(display, False);
 }
 
+void X11Session::expose_window(WindowId window) {
+    Display* display = parts_->connection.get();
+    XClearArea(display, window, 0, 0, 0, 0, True);
+    XSync(display, False);
+}
+
 void X11Session::focus_window(WindowId window) {
     XSetInputFocus(parts_->connection.get(), window, RevertToPointerRoot, CurrentTime);
     XSync(parts_->connection.get(), False);

@@ -133,6 +133,9 @@ public:
     void set_auto_repeat(Milliseconds delay, Milliseconds interval);
     // What a window manager sends when the user clicks the close box: WM_DELETE_WINDOW.
     void send_close_request(WindowId window);
+    // Exposes the whole window, as the server does when a window that covered it goes away: the
+    // program draws it all again from what it holds.
+    void expose_window(WindowId window);
 
     // Starts a command (its program looked up on PATH when it has no slash) as start_program
     // starts a program.
