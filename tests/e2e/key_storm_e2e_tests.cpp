@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
@@ -31,7 +32,11 @@ using Clock = std::chrono::steady_clock;
 constexpr Rgb black{0, 0, 0};
 constexpr Rgb dark_grey{85, 85, 85};
 
-constexpr int storm_events = 20'000;
+// The storm comes in parts of this many events: one over the notice, the instructions and the
+// board, then several on the board.
+constexpr int part_events = 10'000;
+constexpr int board_parts = 3;
+static_assert(board_parts >= 3, "one part to fill the queues, two to judge the growth over");
 constexpr std::uint32_t storm_seed = 7;  // fixed, so that a failing storm can be sent again
 constexpr int events_between_syncs = 50;
 // A held key repeats after 25 ms, every 10 ms, for as long as it is held.
@@ -47,6 +52,10 @@ constexpr Milliseconds settle_time{1'500};
 constexpr Milliseconds board_look_time{1'500};
 constexpr int board_attempts = 8;
 constexpr Milliseconds exit_time_limit{1'000};
+// The queues a storm fills (the X library's, SDL's) keep their largest size to be used again,
+// so resident memory can rise once, after a part that piled up more keys than any before it; a
+// leak makes it rise after every part. So the growth is judged over the last two parts, after
+// one that filled the queues, and the smaller of the two must stay under the limit.
 constexpr long memory_growth_limit_kb = 1'024;
 constexpr int memory_readings = 5;
 constexpr Milliseconds reading_interval{200};
@@ -269,52 +278,59 @@ TEST_F(KeyStorm, LeavesTheGameEndingWithEscapeSilentAndNoBigger) {
     Storm storm(session_, window_);
     const auto started = Clock::now();
 
-    // The first half starts at the notice; a Return after each third of it, once the game is
+    // The first part starts at the notice; a Return after each third of it, once the game is
     // done with what came before, makes sure the storm goes on over the instructions and then
     // over the board.
-    const int half = storm_events / 2;
     for (int third = 0; third < 3; ++third) {
-        storm.send(third < 2 ? half / 3 : half - 2 * (half / 3));
+        storm.send(third < 2 ? part_events / 3 : part_events - 2 * (part_events / 3));
         ASSERT_TRUE(session_.program_running()) << "the game ended during the storm";
         if (third < 2) {
             std::this_thread::sleep_for(settle_time);
             session_.press_key(XK_Return);
         }
     }
-    const long first_half_ms = elapsed_ms(started);
-    ASSERT_TRUE(reach_board()) << "the board never showed after the first half";
-    const long first_rest_ms = elapsed_ms(started) - first_half_ms;
-    const long first_half_kb = resident_kb_at_rest();
+    std::vector<long> part_ms{elapsed_ms(started)};
+    ASSERT_TRUE(reach_board()) << "the board never showed after the first part";
+    std::vector<long> rest_ms{elapsed_ms(started) - part_ms.back()};
+    std::vector<long> resident_kb{resident_kb_at_rest()};
 
-    const auto second_started = Clock::now();
-    storm.send(storm_events - half);
-    ASSERT_TRUE(session_.program_running()) << "the game ended during the storm";
-    const long second_half_ms = elapsed_ms(second_started);
-    ASSERT_TRUE(reach_board()) << "the board never showed after the second half";
-    const long second_rest_ms = elapsed_ms(second_started) - second_half_ms;
-    const long second_half_kb = resident_kb_at_rest();
+    for (int part = 0; part < board_parts; ++part) {
+        const auto part_started = Clock::now();
+        storm.send(part_events);
+        ASSERT_TRUE(session_.program_running()) << "the game ended during the storm";
+        part_ms.push_back(elapsed_ms(part_started));
+        ASSERT_TRUE(reach_board()) << "the board never showed after part " << part + 2;
+        rest_ms.push_back(elapsed_ms(part_started) - part_ms.back());
+        resident_kb.push_back(resident_kb_at_rest());
+    }
 
     session_.press_key(XK_Escape);
     const auto escape_pressed = Clock::now();
     const std::optional<int> status = session_.wait_for_exit(e2e::screen_timeout);
     const long exit_ms = elapsed_ms(escape_pressed);
+    const auto listed = [](const std::vector<long>& values) {
+        std::string text;
+        for (const long value : values) text += (text.empty() ? "" : ", ") + std::to_string(value);
+        return text;
+    };
     std::cout << storm.sent() << " storm events: " << storm.key_events() << " XTEST key events, "
               << storm.held_keys() << " keys held to repeat, " << storm.close_requests()
-              << " close requests, " << storm.focus_changes() << " focus changes; halves sent in "
-              << first_half_ms << " and " << second_half_ms << " ms, the board reached "
-              << first_rest_ms << " and " << second_rest_ms
-              << " ms after; resident memory after the first half " << first_half_kb
-              << " kB, after the second " << second_half_kb << " kB; ended " << exit_ms
-              << " ms after Escape\n";
+              << " close requests, " << storm.focus_changes() << " focus changes; parts sent in "
+              << listed(part_ms) << " ms, the board reached " << listed(rest_ms)
+              << " ms after each; resident memory after each " << listed(resident_kb)
+              << " kB; ended " << exit_ms << " ms after Escape\n";
 
     ASSERT_TRUE(status.has_value()) << "the game did not end after Escape";
     ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
     EXPECT_EQ(WEXITSTATUS(*status), 0);
     EXPECT_LE(exit_ms, exit_time_limit.count()) << "the game took too long to end";
     if (!sanitized) {
-        EXPECT_GT(first_half_kb, 0);
-        EXPECT_LT(second_half_kb - first_half_kb, memory_growth_limit_kb)
-            << "resident memory grew over the second half of the storm";
+        EXPECT_GT(resident_kb.front(), 0);
+        const std::size_t last = resident_kb.size() - 1;
+        const long smaller_growth = std::min(resident_kb[last] - resident_kb[last - 1],
+                                             resident_kb[last - 1] - resident_kb[last - 2]);
+        EXPECT_LT(smaller_growth, memory_growth_limit_kb)
+            << "resident memory grew over each of the last two parts of the storm";
     }
     EXPECT_EQ(session_.captured_stdout(), "");
     EXPECT_EQ(session_.captured_stderr(), "");
