@@ -1,5 +1,5 @@
-// Drives the text screen with random steps and checks after each one that the picture holds only
-// colours 0-15, that it changed only in the rows it reports as changed, that the text position
+// Drives the text screen with random steps and checks after each one that its cells hold only
+// colours 0-15, that they changed only in the rows it reports as changed, that the text position
 // is a cell of the screen (with the held-back move only at the last cell) and that printing
 // reports one beep per code 7.
 //
@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "fuzz/fuzz_input.h"
 #include "screen/text_screen.h"
@@ -27,32 +26,34 @@ void check(bool holds, const char* what) {
     std::abort();
 }
 
-// The picture as it was after the previous step, to tell which rows a step changed.
-TextScreen::Picture before;
+// The cells as they were after the previous step, to tell which rows a step changed.
+TextScreen::Cells before;
 
-// Reads the whole picture after every step, so it is left out of the coverage tracing, which
-// would cost far more than the check itself.
-__attribute__((no_sanitize("coverage"))) void check_picture(TextScreen& screen) {
+// Checks the cells after every step: the picture is drawn from them alone, so a row whose cells
+// did not change shows the same pixels. Left out of the coverage tracing, which would cost far
+// more than the check itself.
+__attribute__((no_sanitize("coverage"))) void check_cells(TextScreen& screen) {
     const DirtyRows dirty = screen.take_dirty();
-    const auto& picture = screen.picture();
-    const std::size_t row_bytes = screen_width;
     if (!dirty.empty()) {
         check(dirty.first >= 0 && dirty.last <= screen_height, "changed rows outside the picture");
     }
-    const std::size_t first = dirty.empty() ? 0 : dirty.first * row_bytes;
-    const std::size_t last = dirty.empty() ? 0 : dirty.last * row_bytes;
-    check(std::memcmp(picture.data(), before.data(), first) == 0 &&
-              std::memcmp(picture.data() + last, before.data() + last, picture.size() - last) == 0,
-          "a row changed that was not reported as changed");
-    // Eight pixels at a time (rows are 640 bytes): a colour above 15 sets a bit of some high half.
-    std::uint64_t all_bits = 0;
-    for (std::size_t i = first; i < last; i += sizeof all_bits) {
-        std::uint64_t pixels = 0;
-        std::memcpy(&pixels, picture.data() + i, sizeof pixels);
-        all_bits |= pixels;
+    const TextScreen::Cells& cells = screen.cells();
+    for (int row = 0; row < text_rows; ++row) {
+        const auto first = cells.begin() + row * text_columns;
+        const auto last = first + text_columns;
+        const bool reported = !dirty.empty() && dirty.first <= row * cell_height &&
+                              (row + 1) * cell_height <= dirty.last;
+        if (!reported) {
+            check(std::equal(first, last, before.begin() + row * text_columns),
+                  "a row changed that was not reported as changed");
+            continue;
+        }
+        for (auto cell = first; cell != last; ++cell) {
+            check(cell->foreground <= 15 && cell->background <= 15,
+                  "a cell holds a colour outside 0-15");
+        }
+        std::copy(first, last, before.begin() + row * text_columns);
     }
-    check((all_bits & 0xf0f0f0f0f0f0f0f0) == 0, "a pixel holds a colour outside 0-15");
-    std::copy(picture.begin() + first, picture.begin() + last, before.begin() + first);
 }
 
 void check_state(const TextScreen& screen) {
@@ -74,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzInput input(data, size);
     TextScreen screen;
     screen.take_dirty();
-    before = screen.picture();
+    before = screen.cells();
     while (!input.empty()) {
         switch (input.byte() % 6) {
             case 0: {
@@ -110,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
         }
         check_state(screen);
-        check_picture(screen);
+        check_cells(screen);
     }
     return 0;
 }

@@ -4,7 +4,6 @@
 // so that a pass at once shows what they did.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -260,8 +259,13 @@ TEST_F(PassExclusion, KeysActedOnLateAreShownByAPassOffTheBeat) {
             print_text(key);
         }
     });
-    std::array<TextScreen, 3> drawn;
-    for (std::size_t i = 0; i < letters.size(); ++i) drawn[i].print(letters.substr(i, 1));
+    // The picture each letter makes on its own, drawn once.
+    std::vector<TextScreen::Picture> drawn;
+    for (std::size_t i = 0; i < letters.size(); ++i) {
+        TextScreen screen;
+        screen.print(letters.substr(i, 1));
+        drawn.push_back(screen.picture());
+    }
     std::atomic<int> passes{0};
     std::atomic<int> shown_letter{-1};
     std::thread backend([&] {
@@ -272,7 +276,7 @@ TEST_F(PassExclusion, KeysActedOnLateAreShownByAPassOffTheBeat) {
                 screen::take_picture_changes(shown_);
                 for (std::size_t i = 0; i < letters.size(); ++i) {
                     if (std::equal(shown_.begin(), shown_.begin() + screen_width * cell_height,
-                                   drawn[i].picture().begin())) {
+                                   drawn[i].begin())) {
                         shown_letter = static_cast<int>(i);
                     }
                 }
