@@ -28,6 +28,11 @@ dessin_web_packages=(
 dessin_web_test_packages=(
     "${dessin_web_packages[@]}" chromium
 )
+# Checking that two builds of one commit make the same bytes (tests/reproducible/): git for the
+# commit's date, faketime for a build on another day, 7z to look inside the archives.
+dessin_reproducible_packages=(
+    git faketime p7zip-full file
+)
 dessin_test_packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     libxtst-dev xvfb xauth openbox tmux
@@ -36,6 +41,7 @@ dessin_test_packages=(
     xterm rxvt-unicode stterm kitty alacritty
     clang-format
     "${dessin_fuzz_packages[@]}"
+    "${dessin_reproducible_packages[@]}"
 )
 
 dessin_install_missing() {
@@ -62,4 +68,26 @@ dessin_install_node() {
     command -v node > /dev/null || wanted+=(nodejs)
     command -v npm > /dev/null || wanted+=(npm)
     [ ${#wanted[@]} -eq 0 ] || dessin_install_missing "${wanted[@]}"
+}
+
+# The time every artefact carries: SOURCE_DATE_EPOCH when it is set, else the committer date of
+# the checked-out commit, else (a tree without its history) the newest of its files. CMake,
+# CPack, the MinGW-w64 linker and NSIS take it from the environment, so that two builds of one
+# commit make the same bytes on any day.
+dessin_source_date_epoch() {
+    if [ -z "${SOURCE_DATE_EPOCH:-}" ] && [ -e .git ]; then
+        dessin_install_missing git
+        SOURCE_DATE_EPOCH=$(git -c safe.directory="$PWD" log -1 --format=%ct 2> /dev/null || true)
+    fi
+    if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+        SOURCE_DATE_EPOCH=$(find . -path './build*' -prune -o -type f -printf '%T@\n' \
+            | sort -n | tail -n 1 | cut -d . -f 1)
+    fi
+    export SOURCE_DATE_EPOCH
+}
+
+# Prints the SHA-256 of each file given, so that a release can be checked against a rebuild.
+dessin_print_checksums() {
+    echo "SHA-256:"
+    sha256sum "$@"
 }

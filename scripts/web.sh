@@ -8,6 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
 dessin_install_missing "${dessin_packages[@]}" "${dessin_web_packages[@]}"
+dessin_source_date_epoch
 dessin_install_node
 
 serve=1

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds the game for 64-bit Windows with MinGW-w64:
 # build-windows/dessin.exe, the installer build-windows/dessin-<version>-win64.exe and the zip
-# build-windows/dessin-<version>-win64.zip. The font generator runs on this machine, so it is
+# build-windows/dessin-<version>-win64.zip, the same bytes from every build of one commit, and
+# prints their SHA-256. The font generator runs on this machine, so it is
 # built first, natively, in build-windows/native. With --test, also runs the unit tests of the
 # Windows build under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
 dessin_install_missing "${dessin_packages[@]}" "${dessin_windows_packages[@]}"
+dessin_source_date_epoch
 
 run_tests=false
 [ "${1:-}" = --test ] && run_tests=true
@@ -20,7 +22,9 @@ cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake 
     -DCMAKE_BUILD_TYPE=Release -DDESSIN_WERROR=ON -DDESSIN_TESTS="$([ $run_tests = true ] && echo ON || echo OFF)" \
     -DDESSIN_MAKE_FONT="$PWD/build-windows/native/make_font" > /dev/null
 cmake --build build-windows --parallel "$jobs"
-(cd build-windows && cpack > /dev/null && ls dessin-*-win64.exe dessin-*-win64.zip)
+(cd build-windows && cpack > /dev/null)
+dessin_print_checksums build-windows/dessin.exe build-windows/dessin-*-win64.exe \
+    build-windows/dessin-*-win64.zip
 
 if $run_tests; then
     export WINEPREFIX="$PWD/build-windows/wine" WINEDEBUG=-all
