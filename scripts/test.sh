@@ -2,8 +2,8 @@
 # Installs what is missing, then builds everything with warnings as errors and runs every test:
 # the Windows build's unit tests under Wine first, then once as released (with the Windows build's
 # end-to-end tests under Wine), once under AddressSanitizer with UndefinedBehaviorSanitizer, and
-# once under ThreadSanitizer; then runs the fuzzers for a minute each. Any sanitizer report fails
-# the run.
+# once under ThreadSanitizer; then builds every artefact shipped twice and compares them, and runs
+# the fuzzers for a minute each. Any sanitizer report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
@@ -44,6 +44,9 @@ if compgen -G "$reports/*" > /dev/null; then
     cat "$reports"/*
     exit 1
 fi
+
+# Every artefact the project ships, built twice from copies of the tree, a day apart.
+bash tests/reproducible/rebuild_and_compare.sh
 
 # The fuzzers, about a minute each; the README tells how to run them longer.
 bash fuzz/run.sh
