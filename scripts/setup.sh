@@ -11,6 +11,12 @@ dessin_packages=(
 dessin_package_packages=(
     dpkg-dev file
 )
+# Building for 64-bit ARM on amd64 (package.sh --arch arm64, and its tests in test.sh): the cross
+# compiler, the arm64 libraries through multiarch, and qemu to run the arm64 programs.
+dessin_arm64_packages=(
+    g++-aarch64-linux-gnu qemu-user libc6:arm64
+    libsdl2-dev:arm64 libx11-dev:arm64 zlib1g-dev:arm64 libncurses-dev:arm64
+)
 # Fuzzing (fuzz/run.sh): clang and its libFuzzer runtime.
 dessin_fuzz_packages=(
     clang libclang-rt-14-dev
@@ -59,6 +65,19 @@ dessin_install_missing() {
     "${sudo[@]}" apt-get update -qq
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
         "${missing[@]}"
+}
+
+# Lets apt install the libraries of another architecture beside this machine's own (multiarch);
+# the next apt-get update fetches their lists.
+dessin_add_architecture() {
+    if [ "$1" = "$(dpkg --print-architecture)" ] || dpkg --print-foreign-architectures | grep -qx "$1"
+    then
+        return 0
+    fi
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    echo "adding the architecture $1"
+    "${sudo[@]}" dpkg --add-architecture "$1"
 }
 
 # Node.js and npm, from Debian, only when the commands are missing: a node installed otherwise
