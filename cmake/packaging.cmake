@@ -94,7 +94,10 @@ set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 include(CPack)
 
 if(DESSIN_TESTS)
-    find_package(GTest REQUIRED)
+    # A cross build has GoogleTest from its sources already (tests/CMakeLists.txt).
+    if(NOT TARGET GTest::gtest_main)
+        find_package(GTest REQUIRED)
+    endif()
     include(GoogleTest)
     # The icon files decode, and every size shows the same picture in the game's colours.
     add_executable(icon_tests tests/unit/icon_tests.cpp)

@@ -7,12 +7,12 @@
 
 namespace screen {
 
-namespace {
-
-void colour_pixels_one_by_one(const std::uint8_t* numbers, std::size_t count,
-                              const PixelColours& colours, std::uint32_t* out) {
+void colour_pixels_portable(const std::uint8_t* numbers, std::size_t count,
+                            const PixelColours& colours, std::uint32_t* out) {
     for (std::size_t x = 0; x < count; ++x) out[x] = colours[numbers[x] & 15];
 }
+
+namespace {
 
 #ifdef DESSIN_HAS_SSSE3_PATH
 
@@ -52,7 +52,7 @@ __attribute__((target("ssse3"))) void colour_pixels_ssse3(const std::uint8_t* nu
         _mm_storeu_si128(to + 2, _mm_unpacklo_epi16(high01, high23));
         _mm_storeu_si128(to + 3, _mm_unpackhi_epi16(high01, high23));
     }
-    colour_pixels_one_by_one(numbers + x, count - x, colours, out + x);
+    colour_pixels_portable(numbers + x, count - x, colours, out + x);
 }
 
 // The build targets the baseline x86-64, which lacks SSSE3; the processor is asked once.
@@ -75,7 +75,7 @@ void colour_pixels(const std::uint8_t* numbers, std::size_t count, const PixelCo
         return;
     }
 #endif
-    colour_pixels_one_by_one(numbers, count, colours, out);
+    colour_pixels_portable(numbers, count, colours, out);
 }
 
 }  // namespace screen

@@ -2,7 +2,9 @@
 # The Debian package made from a built build directory (the argument): its file list, its
 # computed dependencies, lintian, the desktop entry, AppStream and manual page validators, and
 # the packaged game itself, in Xvfb (its window's title, Escape) and where it has neither a
-# display nor a terminal. Prints each check and exits non-zero when any failed.
+# display nor a terminal. A package for another architecture (the arm64 one cross-built on
+# amd64) is checked the same way, its game run under qemu-user. Prints each check and exits
+# non-zero when any failed.
 set -uo pipefail
 
 build=$(cd "$1" && pwd)
@@ -37,7 +39,13 @@ finish() {
 
 # --- The package -----------------------------------------------------------------------------
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
-architecture=$(dpkg --print-architecture)
+architecture=$(sed -n 's/^set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "\(.*\)")$/\1/p' \
+    "$build/CPackConfig.cmake")
+[ -n "$architecture" ] || architecture=$(dpkg --print-architecture)
+launcher=()
+if [ "$architecture" != "$(dpkg --print-architecture)" ]; then
+    launcher=("qemu-$(dpkg-architecture -a "$architecture" -q DEB_HOST_GNU_CPU 2>/dev/null)")
+fi
 deb="$work/package/dessin_${version}_${architecture}.deb"
 if cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1 &&
     [ -f "$deb" ]; then
@@ -106,13 +114,13 @@ else
     fail "section games and the maintainer, got: '$section', '$maintainer'"
 fi
 
-lintian --fail-on error --display-level '>=warning' "$deb" >"$work/lintian" 2>&1
+lintian --fail-on error,warning --display-level '>=warning' "$deb" >"$work/lintian" 2>&1
 lintian_status=$?
 cat "$work/lintian"
-if [ "$lintian_status" -eq 0 ] && ! grep -q '^E:' "$work/lintian"; then
-    pass "lintian reports no error"
+if [ "$lintian_status" -eq 0 ] && ! grep -q "^[EW]:" "$work/lintian"; then
+    pass "lintian reports no error or warning"
 else
-    fail "lintian reports no error"
+    fail "lintian reports no error or warning"
 fi
 
 # --- The installed files and their validators ------------------------------------------------
@@ -146,8 +154,8 @@ game="$root/usr/games/dessin"
 
 # Neither a display nor a terminal: setsid also takes away any controlling terminal.
 start_ns=$(date +%s%N)
-env -u DISPLAY -u WAYLAND_DISPLAY timeout 10 setsid -w "$game" </dev/null >"$work/alone.out" \
-    2>"$work/alone.err"
+env -u DISPLAY -u WAYLAND_DISPLAY timeout 10 setsid -w "${launcher[@]}" "$game" </dev/null \
+    >"$work/alone.out" 2>"$work/alone.err"
 alone_status=$?
 elapsed_ms=$((($(date +%s%N) - start_ns) / 1000000))
 alone_lines=$(wc -l <"$work/alone.err")
@@ -174,7 +182,8 @@ if [ ! -s "$work/display" ]; then
     finish
 fi
 export DISPLAY=":$(head -n 1 "$work/display")"
-env -i PATH="$PATH" HOME="$work" DISPLAY="$DISPLAY" "$game" >"$work/game.out" 2>"$work/game.err" &
+env -i PATH="$PATH" HOME="$work" DISPLAY="$DISPLAY" "${launcher[@]}" "$game" >"$work/game.out" \
+    2>"$work/game.err" &
 game_pid=$!
 window=$(timeout 20 xdotool search --sync --onlyvisible --name '^dessin$' 2>/dev/null | head -n 1)
 if [ -n "$window" ] && [ "$(xdotool getwindowname "$window")" = dessin ]; then
