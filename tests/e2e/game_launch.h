@@ -1,5 +1,6 @@
-// How the window tests start the game under test: the program built here, or the Windows build
-// under Wine. A test program links one of native_launch.cpp and wine_launch.cpp.
+// How the window tests start the game under test: the program built here, the Windows build
+// under Wine, or the arm64 build under qemu. A test program links one of native_launch.cpp,
+// wine_launch.cpp and qemu_launch.cpp.
 #pragma once
 
 #include <filesystem>

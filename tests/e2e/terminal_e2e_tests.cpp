@@ -32,6 +32,13 @@ constexpr Milliseconds exit_timeout{10'000};
 // start, with room for a busy machine, far below what waiting for a display would take.
 constexpr Milliseconds at_once{10'000};
 
+// The game built here, or the build for another processor under its emulator (DESSIN_EMULATOR).
+#ifdef DESSIN_EMULATOR
+const std::vector<std::string> game_command = {DESSIN_EMULATOR, DESSIN_BINARY};
+#else
+const std::vector<std::string> game_command = {DESSIN_BINARY};
+#endif
+
 const std::string block = "\xe2\x96\x88";  // █
 const std::string prompt = "pressez <RETURN> pour continuer";
 
@@ -83,7 +90,7 @@ protected:
             command.push_back("/usr/bin/env");
             command.insert(command.end(), changes.begin(), changes.end());
         }
-        command.push_back(DESSIN_BINARY);
+        command.insert(command.end(), game_command.begin(), game_command.end());
         session_ = std::make_unique<tmux::Session>(columns, rows, command, environment);
         record_ = session_->directory() / record_name;
     }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -27,7 +28,10 @@ using e2e::Rgb;
 constexpr Rgb black{0, 0, 0};
 constexpr Rgb dark_grey{85, 85, 85};
 constexpr Rgb light_blue{85, 85, 255};
+constexpr Rgb light_green{85, 255, 85};
+constexpr Rgb light_cyan{85, 255, 255};
 constexpr Rgb light_red{255, 85, 85};
+constexpr Rgb light_magenta{255, 85, 255};
 constexpr Rgb yellow{255, 255, 85};
 constexpr Rgb white{255, 255, 255};
 
@@ -161,12 +165,14 @@ protected:
     }
 
     // Presses a key that moves the pencil (down, in the colour) from one cell to the next and
-    // waits until the cell left behind is painted and the pencil shows on the new one.
+    // waits until the cell left behind is painted and the pencil shows on the new one. A black
+    // trail looks like the empty board, so there only the pencil's grey shows that it moved.
     void move_painting(KeySymbol key, Cell from, Cell to, Rgb colour) {
         session_.press_key(key);
         EXPECT_TRUE(wait_for([&](const Picture& picture) {
+            const bool grey = solid(picture, to, dark_grey);
             return solid(picture, from, colour) && shows_pencil(picture, to, colour) &&
-                   !solid(picture, to, dark_grey);
+                   (colour == black ? grey : !grey);
         })) << "after the move: "
             << describe(session_.grab(window_), {from, to});
     }
@@ -261,10 +267,12 @@ TEST_F(GameWindow, ColourKeysPaintInTheirColour) {
         bool with_shift;
         Rgb colour;
     };
+    // Every colour key, black among them.
     const Case cases[] = {
-        {"r", XK_r, false, light_red},
-        {"shift+J", XK_j, true, yellow},
-        {"b", XK_b, false, light_blue},
+        {"r", XK_r, false, light_red},  {"shift+J", XK_j, true, yellow},
+        {"b", XK_b, false, light_blue}, {"v", XK_v, false, light_green},
+        {"c", XK_c, false, light_cyan}, {"m", XK_m, false, light_magenta},
+        {"n", XK_n, false, black},      {"w", XK_w, false, white},
     };
     Cell pencil{start_row, start_column};
     for (const Case& c : cases) {
@@ -281,6 +289,14 @@ TEST_F(GameWindow, ColourKeysPaintInTheirColour) {
         const Cell next{pencil.row, pencil.column + 1};
         move_painting(XK_Right, pencil, next, c.colour);
         pencil = next;
+    }
+    // The trail holds every colour, one cell each, in the order of the keys.
+    const std::optional<Picture> picture = session_.grab(window_);
+    ASSERT_TRUE(picture) << "the window could not be read";
+    for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+        const Cell cell{start_row, start_column + i};
+        EXPECT_TRUE(solid(*picture, cell, cases[i].colour))
+            << cases[i].name << ": " << describe(picture, {cell});
     }
 }
 
