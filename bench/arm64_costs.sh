@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The operation costs of the arm64 build, for the record: installs what is missing, cross-builds
+# operation_costs for arm64 in build-bench-arm64 (the font and icon generators natively first),
+# runs it under qemu-aarch64 in a private Xvfb server, prints its results and writes them to
+# bench/results_arm64_qemu.md. qemu translates every instruction, baselines included, so these
+# times tell nothing of a real ARM machine's speed; only bench/run.sh on one would.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/setup.sh
+dessin_add_architecture arm64
+dessin_install_missing "${dessin_packages[@]}" "${dessin_arm64_packages[@]}" \
+    libbenchmark-dev:arm64 libxtst-dev:arm64 xvfb xauth
+
+build=build-bench-arm64
+cmake -S . -B "$build/native" -DCMAKE_BUILD_TYPE=Release -DDESSIN_TESTS=OFF > /dev/null
+cmake --build "$build/native" --parallel "$(nproc)" --target make_font make_icon > /dev/null
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
+    -DCMAKE_BUILD_TYPE=Release -DDESSIN_BENCH=ON -DDESSIN_TESTS=OFF \
+    -DDESSIN_MAKE_FONT="$PWD/$build/native/make_font" \
+    -DDESSIN_MAKE_ICON="$PWD/$build/native/make_icon" > /dev/null
+cmake --build "$build" --parallel "$(nproc)" --target operation_costs > /dev/null
+
+work=$(mktemp -d)
+xvfb_pid=
+cleanup() {
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2> /dev/null || true
+        wait "$xvfb_pid" 2> /dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3> "$work/display" \
+    > "$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+if [ ! -s "$work/display" ]; then
+    cat "$work/xvfb.log" >&2
+    echo "Xvfb did not start" >&2
+    exit 1
+fi
+export DISPLAY=":$(head -n 1 "$work/display")"
+
+echo "operation costs under qemu-aarch64..." >&2
+if ! qemu-aarch64 "$build/bench/operation_costs" > "$work/costs.log" 2> "$work/costs.err"; then
+    cat "$work/costs.err" >&2
+    exit 1
+fi
+processor=$(grep -m 1 'model name' /proc/cpuinfo | sed 's/.*: //')
+{
+    echo "# Operation costs of the arm64 build under qemu-aarch64"
+    echo
+    echo "Measured on $(date -u +%Y-%m-%d) with \`bench/arm64_costs.sh\`: the arm64 build run under"
+    echo "$(qemu-aarch64 --version | head -n 1), on $processor ($(nproc) cores)."
+    echo "For the record only: qemu translates every instruction, the baselines' too, so neither"
+    echo "the times nor their ratios are those of a real ARM machine."
+    echo
+    echo "| measure | value |"
+    echo "|---|---|"
+    awk '$1 == "result" { printf "| %s | %s |\n", $2, $3 }' "$work/costs.log"
+} > bench/results_arm64_qemu.md
+cat bench/results_arm64_qemu.md
