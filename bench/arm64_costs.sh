@@ -3,7 +3,7 @@
 # operation_costs for arm64 in build-bench-arm64 (the font and icon generators natively first),
 # runs it under qemu-aarch64 in a private Xvfb server, prints its results and writes them to
 # bench/results_arm64_qemu.md. qemu translates every instruction, baselines included, so these
-# times tell nothing of a real ARM machine's speed; only bench/run.sh on one would.
+# times tell nothing of a real ARM machine's speed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
