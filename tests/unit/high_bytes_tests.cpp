@@ -127,8 +127,10 @@ TEST_P(HighByte, SentRawByATerminalIsNoKeyAndSparesTheNextByte) {
 
 INSTANTIATE_TEST_SUITE_P(UpperHalf, HighByte, testing::Range(128, 256));
 
-// The drawing loop acts on no character and no extended code of the upper half: the pencil
-// stays where it is, down and white, and paints nothing more.
+// The drawing loop acts on no character and no extended code of the upper half, though some
+// are its keys with the top bit set (Escape 155, space 160, the colour letters, the arrows and
+// Delete as extended codes 200 to 211): the pencil stays where it is, down and white, and paints
+// nothing more.
 TEST(HighBytesOnTheBoard, MoveNothingAndPaintNothing) {
     HeadlessProgram program;
     program.press(keys::extended(keys::right));
