@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/game_command.h"
 #include "tests/e2e/tmux_session.h"
 
 namespace {
@@ -31,13 +32,6 @@ constexpr Milliseconds exit_timeout{10'000};
 // How soon the game must play in the terminal when no window can be opened: what it takes to
 // start, with room for a busy machine, far below what waiting for a display would take.
 constexpr Milliseconds at_once{10'000};
-
-// The game built here, or the build for another processor under its emulator (DESSIN_EMULATOR).
-#ifdef DESSIN_EMULATOR
-const std::vector<std::string> game_command = {DESSIN_EMULATOR, DESSIN_BINARY};
-#else
-const std::vector<std::string> game_command = {DESSIN_BINARY};
-#endif
 
 const std::string block = "\xe2\x96\x88";  // █
 const std::string prompt = "pressez <RETURN> pour continuer";
@@ -90,7 +84,8 @@ protected:
             command.push_back("/usr/bin/env");
             command.insert(command.end(), changes.begin(), changes.end());
         }
-        command.insert(command.end(), game_command.begin(), game_command.end());
+        const std::vector<std::string> game = e2e::game_command();
+        command.insert(command.end(), game.begin(), game.end());
         session_ = std::make_unique<tmux::Session>(columns, rows, command, environment);
         record_ = session_->directory() / record_name;
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "screen/font.h"
+#include "tests/e2e/game_command.h"
 #include "tests/e2e/wayland_session.h"
 #include "tests/support/expected_information_screens.h"
 
@@ -106,7 +107,7 @@ protected:
     explicit GameOnWayland(bool keyboard_from_start = true) : session_(keyboard_from_start) {}
 
     void SetUp() override {
-        session_.start_program(DESSIN_BINARY);
+        session_.start_command(e2e::game_command());
         const auto window = session_.wait_for_program_window();
         ASSERT_TRUE(window) << "the game never had a window; stderr: "
                             << session_.captured_stderr();

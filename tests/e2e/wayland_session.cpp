@@ -179,15 +179,13 @@ Session::~Session() {
     if (parts_->compositor) parts_->compositor->terminate(compositor_stop_timeout);
 }
 
-void Session::start_program(const std::filesystem::path& program) {
+void Session::start_command(const std::vector<std::string>& command) {
     if (parts_->program) throw std::logic_error("a program is already running in this session");
     const auto& work = parts_->directory.path();
     const e2e::Descriptor out = e2e::open_for_writing(work / "stdout.txt");
     const e2e::Descriptor err = e2e::open_for_writing(work / "stderr.txt");
-    parts_->program.emplace(e2e::Launch{{std::filesystem::absolute(program).string()},
-                                        parts_->client_environment(),
-                                        out.get(),
-                                        err.get()});
+    parts_->program.emplace(
+        e2e::Launch{command, parts_->client_environment(), out.get(), err.get()});
 }
 
 bool Session::program_running() {

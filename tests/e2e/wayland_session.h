@@ -38,10 +38,10 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    // Starts the program with only PATH, HOME, XDG_RUNTIME_DIR, WAYLAND_DISPLAY and the
-    // sanitizers' options (leak checking off) in its environment and its standard output and
-    // error going to files. One program per session.
-    void start_program(const std::filesystem::path& program);
+    // Starts the command (the program, or an emulator and the program) with only PATH, HOME,
+    // XDG_RUNTIME_DIR, WAYLAND_DISPLAY and the sanitizers' options (leak checking off) in its
+    // environment and its standard output and error going to files. One program per session.
+    void start_command(const std::vector<std::string>& command);
     bool program_running();
     // The program's wait status once it has ended within the timeout, nothing otherwise.
     std::optional<int> wait_for_exit(Milliseconds timeout);
