@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds every artefact the project ships twice, from two copies of the tree in folders of other
 # names and lengths, the second a day later by its clock (and, as root, under another host name),
-# and compares them byte for byte: the
-# Debian package, dessin.exe, the Windows installer and zip, and the files of the web site.
+# and compares them byte for byte: the Debian package (and the arm64 one, on amd64), dessin.exe,
+# the Windows installer and zip, and the files of the web site.
 # A difference names the artefact, then each member that differs down through the archives
 # inside it, with the listing lines (times, sizes, attributes) that differ. No artefact may hold
 # the folder or the host name it was built under. Exits 1 on any difference or build path found.
@@ -41,13 +41,18 @@ build_all() {
     shift 2
     echo "== building $(basename "$dir")$how"
     if ! (cd "$dir" && env -u SOURCE_DATE_EPOCH "$@" bash -c \
-        'bash scripts/package.sh && bash scripts/windows.sh && bash scripts/web.sh --build' \
+        "bash scripts/package.sh && $arm64_package bash scripts/windows.sh &&
+            bash scripts/web.sh --build" \
         > "$dir.log" 2>&1); then
         tail -n 40 "$dir.log"
         echo "the build in $(basename "$dir") failed"
         exit 1
     fi
 }
+
+# The arm64 package is cross-built on amd64 machines.
+arm64_package=
+[ "$(dpkg --print-architecture)" = amd64 ] && arm64_package="bash scripts/package.sh --arch arm64 &&"
 
 copy_tree "$first"
 copy_tree "$second"
@@ -63,7 +68,8 @@ else
 fi
 
 artefacts() {
-    (cd "$1" && ls build-package/dessin_*.deb build-windows/dessin.exe \
+    (cd "$1" && ls build-package/dessin_*.deb ${arm64_package:+build-package-arm64/dessin_*.deb} \
+        build-windows/dessin.exe \
         build-windows/dessin-*-win64.exe build-windows/dessin-*-win64.zip && find build-web/site -type f | sort)
 }
 
