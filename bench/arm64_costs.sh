@@ -7,6 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
+source bench/private_xvfb.sh
 dessin_add_architecture arm64
 dessin_install_missing "${dessin_packages[@]}" "${dessin_arm64_packages[@]}" \
     libbenchmark-dev:arm64 libxtst-dev:arm64 xvfb xauth
@@ -30,19 +31,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3> "$work/display" \
-    > "$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-if [ ! -s "$work/display" ]; then
-    cat "$work/xvfb.log" >&2
-    echo "Xvfb did not start" >&2
-    exit 1
-fi
-export DISPLAY=":$(head -n 1 "$work/display")"
+bench_start_xvfb "$work"
 
 echo "operation costs under qemu-aarch64..." >&2
 if ! qemu-aarch64 "$build/bench/operation_costs" > "$work/costs.log" 2> "$work/costs.err"; then

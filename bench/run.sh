@@ -8,6 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
+source bench/private_xvfb.sh
 dessin_install_missing "${dessin_packages[@]}" libbenchmark-dev libx11-dev libxtst-dev xvfb xauth \
     xterm "${dessin_web_test_packages[@]}" "${dessin_windows_packages[@]}"
 dessin_install_node
@@ -91,19 +92,7 @@ snapshot=$(cpu_snapshot)
 sleep 1
 load_before=$(other_percent "$snapshot" "$(cpu_snapshot)")
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3> "$work/display" \
-    > "$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-if [ ! -s "$work/display" ]; then
-    cat "$work/xvfb.log" >&2
-    echo "Xvfb did not start" >&2
-    exit 1
-fi
-export DISPLAY=":$(head -n 1 "$work/display")"
+bench_start_xvfb "$work"
 
 if [ "$load_before" -gt 10 ]; then
     echo "warning: other programs keep ${load_before} % of the cores busy;" \
