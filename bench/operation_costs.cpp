@@ -21,10 +21,10 @@
 
 #include "bench/summary.h"
 #include "screen/facility.h"
-#include "screen/palette.h"
+#include "screen/model/palette.h"
+#include "screen/model/text_screen.h"
 #include "screen/pixel_colours.h"
 #include "screen/screen.h"
-#include "screen/text_screen.h"
 
 namespace {
 

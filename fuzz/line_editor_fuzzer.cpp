@@ -16,8 +16,8 @@
 #include <string_view>
 
 #include "fuzz/fuzz_input.h"
-#include "screen/key_string.h"
-#include "screen/line_editor.h"
+#include "screen/model/key_string.h"
+#include "screen/model/line_editor.h"
 
 namespace {
 

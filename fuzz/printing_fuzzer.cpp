@@ -14,7 +14,7 @@
 #include <cstdlib>
 
 #include "fuzz/fuzz_input.h"
-#include "screen/text_screen.h"
+#include "screen/model/text_screen.h"
 
 namespace {
 

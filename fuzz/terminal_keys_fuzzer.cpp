@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_input.h"
-#include "screen/key_string.h"
-#include "screen/terminal_keys.h"
+#include "screen/model/key_string.h"
+#include "screen/text_terminal/terminal_keys.h"
 
 namespace {
 

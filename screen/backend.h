@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/text_screen.h"
+#include "screen/model/text_screen.h"
 
 namespace screen {
 

@@ -9,10 +9,10 @@
 #include <mutex>
 
 #include "screen/backend.h"
-#include "screen/key_queue.h"
+#include "screen/model/key_queue.h"
+#include "screen/model/text_screen.h"
 #include "screen/picture_handover.h"
 #include "screen/picture_lock.h"
-#include "screen/text_screen.h"
 
 namespace screen {
 

@@ -3,9 +3,9 @@
 #include <chrono>
 #include <thread>
 
-#include "screen/entry_view.h"
 #include "screen/facility.h"
-#include "screen/line_editor.h"
+#include "screen/model/entry_view.h"
+#include "screen/model/line_editor.h"
 #include "screen/screen.h"
 
 using screen::facility;

@@ -9,7 +9,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "screen/text_screen.h"
+#include "screen/model/text_screen.h"
 
 namespace screen {
 

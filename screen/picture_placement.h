@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "screen/text_screen.h"
+#include "screen/model/text_screen.h"
 
 struct PicturePlacement {
     int scale;

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "screen/palette.h"
-#include "screen/text_screen.h"
+#include "screen/model/palette.h"
+#include "screen/model/text_screen.h"
 
 namespace {
 

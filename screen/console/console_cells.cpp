@@ -1,6 +1,6 @@
 #include "screen/console/console_cells.h"
 
-#include "screen/font.h"
+#include "screen/model/font.h"
 
 CHAR_INFO console_cell(const TerminalCell& cell) {
     CHAR_INFO result{};

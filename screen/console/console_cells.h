@@ -4,6 +4,6 @@
 
 #include <windows.h>
 
-#include "screen/terminal_cells.h"
+#include "screen/text_terminal/terminal_cells.h"
 
 CHAR_INFO console_cell(const TerminalCell& cell);

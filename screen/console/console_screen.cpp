@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "screen/console/console_cells.h"
-#include "screen/palette.h"
+#include "screen/model/palette.h"
 #include "screen/pass_rhythm.h"
-#include "screen/terminal_cells.h"
+#include "screen/text_terminal/terminal_cells.h"
 #include "screen/win32/beeper.h"
 #include "screen/win32/win32_keys.h"
 

@@ -13,8 +13,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "screen/font.h"
-#include "screen/key_string.h"
+#include "screen/model/font.h"
+#include "screen/model/key_string.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "screen/palette.h"
+#include "screen/model/palette.h"
 #include "screen/pass_rhythm.h"
 #include "screen/picture_placement.h"
 #include "screen/pixel_colours.h"

@@ -2,6 +2,6 @@
 // and the terminfo entry TERM names. Reads the terminfo database; prints nothing.
 #pragma once
 
-#include "screen/terminal_painter.h"
+#include "screen/text_terminal/terminal_painter.h"
 
 ColourDepth colour_depth_of_this_terminal();

@@ -23,10 +23,10 @@
 #include "screen/pass_rhythm.h"
 #include "screen/short_slice.h"
 #include "screen/terminal/terminal_colours.h"
-#include "screen/terminal_cells.h"
-#include "screen/terminal_keys.h"
-#include "screen/terminal_painter.h"
-#include "screen/terminal_view.h"
+#include "screen/text_terminal/terminal_cells.h"
+#include "screen/text_terminal/terminal_keys.h"
+#include "screen/text_terminal/terminal_painter.h"
+#include "screen/text_terminal/terminal_view.h"
 
 namespace screen {
 

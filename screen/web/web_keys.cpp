@@ -11,8 +11,8 @@
 #include <array>
 #include <utility>
 
-#include "screen/font.h"
-#include "screen/key_string.h"
+#include "screen/model/font.h"
+#include "screen/model/key_string.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "screen/palette.h"
+#include "screen/model/palette.h"
 #include "screen/pixel_colours.h"
 #include "screen/web/web_keys.h"
 

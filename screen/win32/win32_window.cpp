@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "screen/key_string.h"
-#include "screen/palette.h"
+#include "screen/model/key_string.h"
+#include "screen/model/palette.h"
 #include "screen/pass_rhythm.h"
 #include "screen/picture_placement.h"
 #include "screen/pixel_colours.h"

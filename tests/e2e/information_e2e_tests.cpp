@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "screen/font.h"
+#include "screen/model/font.h"
 #include "tests/e2e/game_launch.h"
 #include "tests/e2e/x11_session.h"
 #include "tests/support/expected_information_screens.h"

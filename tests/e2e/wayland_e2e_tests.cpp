@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "screen/font.h"
+#include "screen/model/font.h"
 #include "tests/e2e/game_command.h"
 #include "tests/e2e/wayland_session.h"
 #include "tests/support/expected_information_screens.h"

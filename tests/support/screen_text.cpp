@@ -1,6 +1,6 @@
 #include "tests/support/screen_text.h"
 
-#include "screen/font.h"
+#include "screen/model/font.h"
 
 namespace {
 

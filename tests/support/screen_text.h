@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "screen/text_screen.h"
+#include "screen/model/text_screen.h"
 
 // True when every pixel of the cell shows the glyph of `code`, white (15) on black (0).
 bool cell_shows(const TextScreen& screen, int row, int column, unsigned char code);

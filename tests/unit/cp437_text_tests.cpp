@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "drawing/cp437_text.h"
-#include "screen/font.h"
+#include "screen/model/font.h"
 
 TEST(Cp437Text, TheUpperHalfIsTheFontsCodePage) {
     for (int code = 128; code < 256; ++code) {

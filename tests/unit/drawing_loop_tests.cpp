@@ -6,7 +6,7 @@
 
 #include "drawing/drawing_board.h"
 #include "screen/facility.h"
-#include "screen/key_string.h"
+#include "screen/model/key_string.h"
 #include "screen/screen.h"
 #include "tests/unit/headless_program.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/entry_view.h"
+#include "screen/model/entry_view.h"
 #include "tests/support/screen_text.h"
 
 void PrintTo(const CellPosition& cell, std::ostream* out) {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "screen/font.h"
+#include "screen/model/font.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "drawing/drawing_board.h"
-#include "screen/text_screen.h"
+#include "screen/model/text_screen.h"
 
 // The program's own variables and its picture at one moment.
 struct ProgramState {

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "screen/font.h"
-#include "screen/key_queue.h"
-#include "screen/key_string.h"
-#include "screen/line_editor.h"
-#include "screen/terminal_keys.h"
-#include "screen/text_screen.h"
+#include "screen/model/font.h"
+#include "screen/model/key_queue.h"
+#include "screen/model/key_string.h"
+#include "screen/model/line_editor.h"
+#include "screen/model/text_screen.h"
+#include "screen/text_terminal/terminal_keys.h"
 #include "tests/unit/headless_program.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "screen/palette.h"
+#include "screen/model/palette.h"
 
 // Colours in failure messages as #rrggbb.
 static void PrintTo(const Rgb& colour, std::ostream* out) {

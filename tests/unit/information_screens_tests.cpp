@@ -7,7 +7,7 @@
 
 #include "drawing/drawing_board.h"
 #include "drawing/information_screens.h"
-#include "screen/key_string.h"
+#include "screen/model/key_string.h"
 #include "tests/support/expected_information_screens.h"
 #include "tests/support/screen_text.h"
 #include "tests/unit/headless_program.h"

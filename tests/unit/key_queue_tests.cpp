@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "screen/key_queue.h"
+#include "screen/model/key_queue.h"
 
 TEST(KeyQueue, GivesKeysOldestFirstAndEmptyWhenNoneWait) {
     KeyQueue queue;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "screen/key_string.h"
-#include "screen/line_editor.h"
+#include "screen/model/key_string.h"
+#include "screen/model/line_editor.h"
 
 namespace {
 

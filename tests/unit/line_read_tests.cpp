@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "screen/facility.h"
-#include "screen/key_string.h"
+#include "screen/model/key_string.h"
 #include "screen/screen.h"
 #include "tests/support/screen_text.h"
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "screen/key_string.h"
+#include "screen/model/key_string.h"
 #include "screen/sdl/sdl_keys.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "screen/font.h"
-#include "screen/terminal_cells.h"
-#include "screen/text_screen.h"
+#include "screen/model/font.h"
+#include "screen/model/text_screen.h"
+#include "screen/text_terminal/terminal_cells.h"
 
 // Found by argument-dependent lookup, so in the cell's own (global) namespace.
 std::ostream& operator<<(std::ostream& out, const TerminalCell& cell) {

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "screen/key_string.h"
-#include "screen/terminal_keys.h"
+#include "screen/model/key_string.h"
+#include "screen/text_terminal/terminal_keys.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "screen/palette.h"
-#include "screen/terminal_painter.h"
+#include "screen/model/palette.h"
+#include "screen/text_terminal/terminal_painter.h"
 
 void PrintTo(ColourDepth depth, std::ostream* out) {
     *out << (depth == ColourDepth::true_colour ? "24-bit colour" : "16 colours");

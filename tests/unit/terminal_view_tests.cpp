@@ -7,7 +7,7 @@
 #include <ostream>
 #include <vector>
 
-#include "screen/terminal_view.h"
+#include "screen/text_terminal/terminal_view.h"
 
 void PrintTo(const TerminalView& view, std::ostream* out) {
     *out << view.terminal_columns << " x " << view.terminal_rows << " terminal showing rows "

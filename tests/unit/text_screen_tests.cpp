@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "screen/font.h"
-#include "screen/text_screen.h"
+#include "screen/model/font.h"
+#include "screen/model/text_screen.h"
 
 void PrintTo(const CellPosition& cell, std::ostream* out) {
     *out << "row " << cell.row << ", column " << cell.column;

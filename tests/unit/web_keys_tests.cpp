@@ -3,7 +3,7 @@
 #include <ostream>
 #include <string>
 
-#include "screen/key_string.h"
+#include "screen/model/key_string.h"
 #include "screen/web/web_keys.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/key_string.h"
+#include "screen/model/key_string.h"
 #include "screen/win32/win32_keys.h"
 
 namespace {

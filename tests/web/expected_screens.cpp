@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "screen/font.h"
-#include "screen/text_screen.h"
+#include "screen/model/font.h"
+#include "screen/model/text_screen.h"
 #include "tests/support/expected_information_screens.h"
 
 namespace {

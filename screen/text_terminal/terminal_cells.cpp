@@ -1,10 +1,10 @@
-#include "screen/terminal_cells.h"
+#include "screen/text_terminal/terminal_cells.h"
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
-#include "screen/font.h"
+#include "screen/model/font.h"
 
 namespace {
 

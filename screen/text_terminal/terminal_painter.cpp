@@ -1,10 +1,10 @@
-#include "screen/terminal_painter.h"
+#include "screen/text_terminal/terminal_painter.h"
 
 #include <algorithm>
 #include <array>
 
-#include "screen/font.h"
-#include "screen/palette.h"
+#include "screen/model/font.h"
+#include "screen/model/palette.h"
 
 namespace {
 

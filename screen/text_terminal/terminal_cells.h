@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "screen/text_screen.h"
+#include "screen/model/text_screen.h"
 
 struct TerminalCell {
     std::uint8_t code = ' ';

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "screen/text_screen.h"
+#include "screen/model/text_screen.h"
 
 // The cell where the entry's first character goes. When a long entry scrolls the screen the
 // row moves up with the picture, below row 1 once the start has scrolled off the top.

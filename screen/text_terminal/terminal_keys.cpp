@@ -20,14 +20,14 @@
 //   CSI Z                     Shift+Tab
 // Meta (Super) is ignored, as the window ignores it.
 
-#include "screen/terminal_keys.h"
+#include "screen/text_terminal/terminal_keys.h"
 
 #include <algorithm>
 #include <array>
 #include <optional>
 
-#include "screen/font.h"
-#include "screen/key_string.h"
+#include "screen/model/font.h"
+#include "screen/model/key_string.h"
 
 namespace {
 

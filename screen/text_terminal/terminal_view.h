@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "screen/text_screen.h"
+#include "screen/model/text_screen.h"
 
 // A terminal of this size shows the picture's rows top to top + rows - 1 on its first lines and
 // columns left to left + columns - 1 in its first columns, placed for the focus.

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "screen/terminal_cells.h"
-#include "screen/terminal_view.h"
+#include "screen/text_terminal/terminal_cells.h"
+#include "screen/text_terminal/terminal_view.h"
 
 enum class ColourDepth { ansi16, true_colour };
 

@@ -1,4 +1,4 @@
-#include "screen/key_queue.h"
+#include "screen/model/key_queue.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "screen/line_editor.h"
+#include "screen/model/line_editor.h"
 
-#include "screen/key_string.h"
+#include "screen/model/key_string.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <utility>
 
-#include "screen/font.h"
+#include "screen/model/font.h"
 
 namespace font {
 

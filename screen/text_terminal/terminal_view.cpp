@@ -1,4 +1,4 @@
-#include "screen/terminal_view.h"
+#include "screen/text_terminal/terminal_view.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "screen/text_screen.h"
+#include "screen/model/text_screen.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "screen/font.h"
+#include "screen/model/font.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "screen/entry_view.h"
+#include "screen/model/entry_view.h"
 
 #include <algorithm>
 #include <string>
