@@ -24,6 +24,10 @@ public:
     virtual void beep() = 0;
     // Stops presenting and gives back the window or the terminal. Called once.
     virtual void close() = 0;
+    // Called from the program's thread each time it looks for a key (read_key, and every look
+    // of the line read), between two operations. A backend whose picture nobody sees may hold
+    // the program here until it is seen again, so that a loop polling for keys waits instead.
+    virtual void at_key_look() {}
 };
 
 // What one pass takes from the program's picture.

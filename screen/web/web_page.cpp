@@ -1,8 +1,12 @@
 #include "screen/web/web_page.h"
 
+#include <emscripten/threading.h>
+
 #include <array>
 #include <atomic>
+#include <climits>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "screen/palette.h"
@@ -20,6 +24,8 @@ struct PageView {
     std::array<std::uint32_t, screen_width * screen_height> pixels{};
     std::atomic<int> beeps_asked{0};
     KeysFollowed keys;  // the page's thread only: where the program stood before the last key
+    // 1 while the page is hidden: the program then waits at its key looks. A futex word.
+    std::atomic<std::uint32_t> hidden{0};
 };
 
 PageView& page_view() {
@@ -42,6 +48,14 @@ public:
     void beep() override { page_view().beeps_asked.fetch_add(1, std::memory_order_relaxed); }
     // The page learns of the end from the process's exit, which follows at once.
     void close() override {}
+    // The drawing loop polls for keys without pause; while nobody sees the page it sleeps here
+    // instead (Atomics.wait on its worker), until the page is shown again.
+    void at_key_look() override {
+        auto& hidden = page_view().hidden;
+        while (hidden.load(std::memory_order_acquire) != 0) {
+            emscripten_futex_wait(&hidden, 1, std::numeric_limits<double>::infinity());
+        }
+    }
 };
 
 }  // namespace
@@ -96,5 +110,11 @@ int web_key(const char* name, unsigned character, int modifiers) {
 
 int web_wait_for_keys_handled() {
     return screen::wait_for_keys_handled(page_view().keys) ? 1 : 0;
+}
+
+void web_set_hidden(int hidden) {
+    auto& word = page_view().hidden;
+    word.store(hidden != 0 ? 1 : 0, std::memory_order_release);
+    if (hidden == 0) emscripten_futex_wake(&word, INT_MAX);
 }
 }

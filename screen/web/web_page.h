@@ -30,4 +30,7 @@ int web_key(const char* name, unsigned character, int modifiers);
 // After a key was given: waits, 2 ms at most, for the program to act on it, so that a pass
 // then shows what it did. Returns 1 when it has.
 int web_wait_for_keys_handled();
+// Whether the page is hidden (1) or shown (0). While it is hidden, the program waits at its next
+// look for a key, taking no processor time, and goes on from there once shown.
+void web_set_hidden(int hidden);
 }

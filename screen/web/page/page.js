@@ -31,6 +31,7 @@
     let game = null;  // the program's module, once it runs
     let audio = null;
     let wake_lock = null;
+    let passes = null;  // the interval of the passes, while the page is shown
 
     const texts = {
         loading: "Chargement du jeu…",
@@ -175,16 +176,33 @@
         lay_out();
     }
 
+    // Hidden, the page tells the program, which then waits at its next look for a key instead
+    // of polling, and stops its own passes and sound (a page that may sound is not slowed down
+    // by the browser); shown again, everything goes on from where it was.
+    function follow_visibility() {
+        if (!game) return;
+        game._web_set_hidden(document.hidden ? 1 : 0);
+        if (document.hidden) {
+            clearInterval(passes);
+            passes = null;
+            if (audio) audio.suspend().catch(() => {});
+        } else if (passes === null) {
+            passes = setInterval(() => {
+                if (game) pass();
+            }, pass_interval_ms);
+            pass();
+            if (audio) audio.resume().catch(() => {});
+        }
+    }
+
     function show_focus_hint() {
         if (game) say(document.hasFocus() || !pad.hidden ? "" : texts.click);
     }
 
     function started() {
         game = Module;
+        follow_visibility();
         show_focus_hint();
-        setInterval(() => {
-            if (game) pass();
-        }, pass_interval_ms);
         keep_awake();
     }
 
@@ -242,6 +260,7 @@
     window.addEventListener("blur", show_focus_hint);
     window.addEventListener("resize", lay_out);
     document.addEventListener("fullscreenchange", on_full_screen_change);
+    document.addEventListener("visibilitychange", follow_visibility);
     document.addEventListener("visibilitychange", keep_awake);
     canvas.addEventListener("pointerdown", () => canvas.focus());
     // A page cannot refuse to close; while the game runs it asks the browser to confirm.
