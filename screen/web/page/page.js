@@ -218,8 +218,14 @@
         document.getElementById("again").focus();
     }
 
-    // A host that cannot send the isolation headers: a service worker of ours adds them, and
-    // the page loads again under it, once.
+    // The service worker keeps the site's files for the page to open with no network.
+    function keep_offline() {
+        if (!window.isSecureContext || !navigator.serviceWorker) return;
+        navigator.serviceWorker.register("service_worker.js").catch(() => {});
+    }
+
+    // A host that cannot send the isolation headers: the service worker adds them, and the page
+    // loads again under it, once.
     async function isolate() {
         const tried = "dessin-isolation-tried";
         if (!window.isSecureContext || !navigator.serviceWorker || sessionStorage.getItem(tried)) {
@@ -228,7 +234,7 @@
         }
         sessionStorage.setItem(tried, "1");
         try {
-            await navigator.serviceWorker.register("isolation_worker.js");
+            await navigator.serviceWorker.register("service_worker.js");
             await navigator.serviceWorker.ready;
             window.location.reload();
         } catch {
@@ -277,6 +283,7 @@
     say(texts.loading);
     if (window.crossOriginIsolated) {
         load_game();
+        keep_offline();
     } else {
         isolate();
     }

@@ -212,7 +212,7 @@ export class GamePage {
         const give_up = Date.now() + timeout_ms;
         for (;;) {
             const picture = await this.picture().catch((error) => {
-                // The page loading itself again (see isolation_worker.js) ends a read.
+                // The page loading itself again (see service_worker.js.in) ends a read.
                 if (/context was destroyed|navigation/i.test(error.message)) return null;
                 throw error;
             });
