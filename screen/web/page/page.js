@@ -19,6 +19,14 @@
     const modifier_alt_graph = 8;
     const key_taken = 1;
     const key_full_screen = 2;
+    const rows = 25;
+    const columns = 80;
+    const cell_width = 8;
+    const cell_height = 14;
+    const black = 0x000000;
+    const white = 0xffffff;
+    const flicker_grey = 0x555555;
+    const start_cell = { row: 11, column: 39 };
 
     const stage = document.getElementById("stage");
     const canvas = document.getElementById("picture");
@@ -40,6 +48,42 @@
             "ouverte en https, ou servie avec les en-têtes d'isolation de l'origine.",
         failed: "Le jeu n'a pas pu démarrer dans ce navigateur.",
     };
+
+    // The colour of a cell of the picture (row and column from 0) as 0xRRGGBB, or -1 when its
+    // pixels are not all one colour.
+    function cell_colour(row, column) {
+        let colour = -1;
+        for (let y = row * cell_height; y < (row + 1) * cell_height; ++y) {
+            for (let x = column * cell_width; x < (column + 1) * cell_width; ++x) {
+                const at = 4 * (y * width + x);
+                const rgb = (image.data[at] << 16) | (image.data[at + 1] << 8) | image.data[at + 2];
+                if (colour === -1) {
+                    colour = rgb;
+                } else if (rgb !== colour) {
+                    return -1;
+                }
+            }
+        }
+        return colour;
+    }
+
+    // Whether the picture is the board with a drawing on it. The board's cells are solid (the
+    // information screens' letters are not), and a fresh board shows only the cell the pencil
+    // starts on, in white, besides the pencil's grey flicker.
+    function something_drawn() {
+        let drawn = false;
+        for (let row = 0; row < rows; ++row) {
+            for (let column = 0; column < columns; ++column) {
+                const colour = cell_colour(row, column);
+                if (colour === -1) return false;
+                const start = row === start_cell.row && column === start_cell.column;
+                if (colour !== black && colour !== flicker_grey && !(start && colour === white)) {
+                    drawn = true;
+                }
+            }
+        }
+        return drawn;
+    }
 
     function say(text) {
         message.textContent = text;
@@ -269,9 +313,9 @@
     document.addEventListener("visibilitychange", follow_visibility);
     document.addEventListener("visibilitychange", keep_awake);
     canvas.addEventListener("pointerdown", () => canvas.focus());
-    // A page cannot refuse to close; while the game runs it asks the browser to confirm.
+    // A page cannot refuse to close; once something is drawn it asks the browser to confirm.
     window.addEventListener("beforeunload", (event) => {
-        if (!game) return;
+        if (!game || !something_drawn()) return;
         event.preventDefault();
         event.returnValue = "";
     });
