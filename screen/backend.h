@@ -43,6 +43,10 @@ struct PictureChanges {
 // thread of the one backend open; open_screen brings a new backend's picture up to date.
 PictureChanges take_picture_changes(TextScreen::Picture& shown);
 
+// For the program's thread between two operations, as in a backend's at_key_look: the cells of
+// the text screen as the program's operations have left them.
+const TextScreen::Cells& cells_between_operations();
+
 // Adds the keys to the key queue in order; the oldest waiting keys are dropped beyond 15. The
 // program reads the batch whole or not at all. Never waits for the program.
 void queue_keys(std::span<const std::string> keys);

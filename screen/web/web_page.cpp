@@ -26,6 +26,12 @@ struct PageView {
     KeysFollowed keys;  // the page's thread only: where the program stood before the last key
     // 1 while the page is hidden: the program then waits at its key looks. A futex word.
     std::atomic<std::uint32_t> hidden{0};
+    // A copy of the picture asked for by the page, made by the program's thread between two
+    // operations: the picture as the program means it, never the pencil's flicker half drawn.
+    std::atomic<bool> copy_asked{false};
+    std::atomic<bool> copy_made{false};
+    TextScreen::Picture copy{};  // the program's thread only
+    std::array<std::uint32_t, screen_width * screen_height> copy_pixels{};
 };
 
 PageView& page_view() {
@@ -43,6 +49,16 @@ PixelColours canvas_colours() {
     return colours;
 }
 
+void copy_picture(PageView& view) {
+    static const PixelColours colours = canvas_colours();
+    const auto& cells = cells_between_operations();
+    for (int row = 1; row <= text_rows; ++row) {
+        draw_text_row(view.copy, row, cells.data() + (row - 1) * text_columns);
+    }
+    colour_pixels(view.copy.data(), view.copy.size(), colours, view.copy_pixels.data());
+    view.copy_made.store(true, std::memory_order_release);
+}
+
 class WebPage final : public Backend {
 public:
     void beep() override { page_view().beeps_asked.fetch_add(1, std::memory_order_relaxed); }
@@ -51,7 +67,9 @@ public:
     // The drawing loop polls for keys without pause; while nobody sees the page it sleeps here
     // instead (Atomics.wait on its worker), until the page is shown again.
     void at_key_look() override {
-        auto& hidden = page_view().hidden;
+        auto& view = page_view();
+        if (view.copy_asked.exchange(false, std::memory_order_acquire)) copy_picture(view);
+        auto& hidden = view.hidden;
         while (hidden.load(std::memory_order_acquire) != 0) {
             emscripten_futex_wait(&hidden, 1, std::numeric_limits<double>::infinity());
         }
@@ -110,6 +128,17 @@ int web_key(const char* name, unsigned character, int modifiers) {
 
 int web_wait_for_keys_handled() {
     return screen::wait_for_keys_handled(page_view().keys) ? 1 : 0;
+}
+
+void web_ask_picture_copy() {
+    page_view().copy_made.store(false, std::memory_order_relaxed);
+    page_view().copy_asked.store(true, std::memory_order_release);
+}
+
+const unsigned char* web_picture_copy() {
+    auto& view = page_view();
+    if (!view.copy_made.load(std::memory_order_acquire)) return nullptr;
+    return reinterpret_cast<const unsigned char*>(view.copy_pixels.data());
 }
 
 void web_set_hidden(int hidden) {

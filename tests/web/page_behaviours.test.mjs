@@ -63,7 +63,13 @@ test("the picture is scaled by whole factors when the page has room", async () =
     game = await site.open({ viewport: { width: 1500, height: 1100 } });
     await game.wait_for((p) => p.equals(expected_screen("notice")), screen_timeout_ms);
     const shown = await placement(game.page);
-    assert.deepEqual([shown.width, shown.height, shown.x, shown.y], [1280, 700, 110, 200]);
+    // The picture and the save button's line under it stand in the middle of the page.
+    const below = await game.page.evaluate(() => {
+        const tools = document.getElementById("tools");
+        return innerHeight - tools.getBoundingClientRect().bottom -
+            parseFloat(getComputedStyle(tools).marginBottom);
+    });
+    assert.deepEqual([shown.width, shown.height, shown.x, shown.y], [1280, 700, 110, below]);
     // The canvas keeps its own pixels: scaling is the page's, reading back gives the picture.
     assert.ok((await game.picture()).equals(expected_screen("notice")));
 });

@@ -25,14 +25,16 @@
     const cell_height = 14;
     const black = 0x000000;
     const white = 0xffffff;
-    const flicker_grey = 0x555555;
     const start_cell = { row: 11, column: 39 };
+    const link_life_ms = 60000;
+    const copy_wait_ms = 200;
 
     const stage = document.getElementById("stage");
     const canvas = document.getElementById("picture");
     const message = document.getElementById("message");
     const end = document.getElementById("end");
     const pad = document.getElementById("pad");
+    const tools = document.getElementById("tools");
     const context = canvas.getContext("2d", { alpha: false });
     const image = context.createImageData(width, height);
 
@@ -40,6 +42,7 @@
     let audio = null;
     let wake_lock = null;
     let passes = null;  // the interval of the passes, while the page is shown
+    const copy_waiters = [];  // resolved with the next copy of the picture
 
     const texts = {
         loading: "Chargement du jeu…",
@@ -49,14 +52,14 @@
         failed: "Le jeu n'a pas pu démarrer dans ce navigateur.",
     };
 
-    // The colour of a cell of the picture (row and column from 0) as 0xRRGGBB, or -1 when its
-    // pixels are not all one colour.
-    function cell_colour(row, column) {
+    // The colour of a cell of a picture's pixels (row and column from 0) as 0xRRGGBB, or -1 when
+    // its pixels are not all one colour.
+    function cell_colour(pixels, row, column) {
         let colour = -1;
         for (let y = row * cell_height; y < (row + 1) * cell_height; ++y) {
             for (let x = column * cell_width; x < (column + 1) * cell_width; ++x) {
                 const at = 4 * (y * width + x);
-                const rgb = (image.data[at] << 16) | (image.data[at + 1] << 8) | image.data[at + 2];
+                const rgb = (pixels[at] << 16) | (pixels[at + 1] << 8) | pixels[at + 2];
                 if (colour === -1) {
                     colour = rgb;
                 } else if (rgb !== colour) {
@@ -67,22 +70,37 @@
         return colour;
     }
 
-    // Whether the picture is the board with a drawing on it. The board's cells are solid (the
-    // information screens' letters are not), and a fresh board shows only the cell the pencil
-    // starts on, in white, besides the pencil's grey flicker.
-    function something_drawn() {
+    // Whether a copy of the picture is the board with a drawing on it. The board's cells are
+    // solid (the information screens' letters are not), and a fresh board shows only the cell
+    // the pencil starts on, in white.
+    function something_drawn(pixels) {
         let drawn = false;
         for (let row = 0; row < rows; ++row) {
             for (let column = 0; column < columns; ++column) {
-                const colour = cell_colour(row, column);
+                const colour = cell_colour(pixels, row, column);
                 if (colour === -1) return false;
                 const start = row === start_cell.row && column === start_cell.column;
-                if (colour !== black && colour !== flicker_grey && !(start && colour === white)) {
-                    drawn = true;
-                }
+                if (colour !== black && !(start && colour === white)) drawn = true;
             }
         }
         return drawn;
+    }
+
+    // A copy of the picture as the program's operations leave it (the screen facility makes it
+    // at the program's next look for a key, so that the pencil's flicker is never half drawn),
+    // as canvas image data; a pass hands it over.
+    function copy_picture() {
+        return new Promise((resolve) => {
+            if (copy_waiters.length === 0) game._web_ask_picture_copy();
+            copy_waiters.push(resolve);
+        });
+    }
+
+    function hand_over_copy() {
+        const copy = game._web_picture_copy();
+        if (copy === 0) return;
+        const pixels = new Uint8ClampedArray(game.HEAPU8.subarray(copy, copy + width * height * 4));
+        for (const resolve of copy_waiters.splice(0)) resolve(pixels);
     }
 
     function say(text) {
@@ -103,6 +121,7 @@
             context.putImageData(image, 0, 0, 0, first, width, last - first);
         }
         for (let beeps = game._web_take_beeps(); beeps > 0; --beeps) beep();
+        if (copy_waiters.length > 0) hand_over_copy();
     }
 
     // After a key the browser runs rendering before timers, so a timer's pass would often come a
@@ -115,12 +134,52 @@
         if (game) pass();
     }
 
+    // Whether the board holds a drawing now, from a copy the program makes once it has acted on
+    // the last key. The page waits for it here: on the board it comes at once, at a prompt
+    // within 25 ms. Should none come, the answer is yes, rather than lose a drawing.
+    function drawing_kept() {
+        game._web_wait_for_keys_handled();
+        if (!game) return false;
+        game._web_ask_picture_copy();
+        const give_up = performance.now() + copy_wait_ms;
+        let copy = 0;
+        while ((copy = game._web_picture_copy()) === 0) {
+            if (performance.now() > give_up) return true;
+        }
+        return something_drawn(game.HEAPU8.subarray(copy, copy + width * height * 4));
+    }
+
+    // The picture as a PNG file named after the moment, from the program's copy: on the board
+    // every cell in its colour, the pencil's too.
+    async function save_picture() {
+        if (!game) return;
+        const pixels = await copy_picture();
+        const file = document.createElement("canvas");
+        file.width = width;
+        file.height = height;
+        file.getContext("2d").putImageData(new ImageData(pixels, width, height), 0, 0);
+        const blob = await new Promise((resolve) => file.toBlob(resolve, "image/png"));
+        const link = document.createElement("a");
+        link.href = URL.createObjectURL(blob);
+        link.download = file_name(new Date());
+        link.click();
+        setTimeout(() => URL.revokeObjectURL(link.href), link_life_ms);
+    }
+
+    // dessin-AAAA-MM-JJ-HHMMSS.png, in local time.
+    function file_name(now) {
+        const two = (number) => String(number).padStart(2, "0");
+        return `dessin-${now.getFullYear()}-${two(now.getMonth() + 1)}-${two(now.getDate())}-` +
+            `${two(now.getHours())}${two(now.getMinutes())}${two(now.getSeconds())}.png`;
+    }
+
     // Whole factors only, so that every pixel of the picture stays a square of screen pixels. In
     // full screen the picture stands 65 lines from the top of a 640 x 480 display.
     function lay_out() {
         const full_screen = document.fullscreenElement !== null;
         const display_height = full_screen ? full_screen_height : height;
-        const room = window.innerHeight - (full_screen || pad.hidden ? 0 : pad.offsetHeight);
+        const room = window.innerHeight - (full_screen ? 0 : tools.offsetHeight) -
+            (full_screen || pad.hidden ? 0 : pad.offsetHeight);
         const scale = Math.max(1, Math.floor(Math.min(window.innerWidth / width,
             room / display_height)));
         canvas.style.width = `${width * scale}px`;
@@ -256,6 +315,7 @@
         let_sleep();
         if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
         stage.hidden = true;
+        tools.hidden = true;
         pad.hidden = true;
         say("");
         end.hidden = false;
@@ -315,11 +375,19 @@
     canvas.addEventListener("pointerdown", () => canvas.focus());
     // A page cannot refuse to close; once something is drawn it asks the browser to confirm.
     window.addEventListener("beforeunload", (event) => {
-        if (!game || !something_drawn()) return;
+        if (!game || !drawing_kept()) return;
         event.preventDefault();
         event.returnValue = "";
     });
     document.getElementById("again").addEventListener("click", () => window.location.reload());
+    // Saving takes neither a key from the game nor the keyboard: the picture keeps the focus.
+    for (const button of document.querySelectorAll("button.save")) {
+        button.addEventListener("mousedown", (event) => event.preventDefault());
+        button.addEventListener("click", () => {
+            save_picture();
+            canvas.focus();
+        });
+    }
 
     if (window.matchMedia("(pointer: coarse)").matches) offer_pad(null);
     lay_out();

@@ -71,12 +71,13 @@ export async function start_browser() {
     };
 }
 
-// The canvas as colour numbers, one byte a pixel, not_a_colour for any other colour; null while
-// the page has no canvas yet.
-async function read_picture(page) {
-    const encoded = await page.evaluate((palette, not_a_colour) => {
+// The canvas, or the PNG file given in base64, as colour numbers, one byte a pixel, not_a_colour
+// for any other colour; null while the page has no canvas yet.
+async function read_picture(page, png = null) {
+    const encoded = await page.evaluate(async (palette, not_a_colour, png) => {
         // Read through a copy made for reading, so that the page's own canvas stays as it is.
-        const canvas = document.getElementById("picture");
+        const canvas = png === null ? document.getElementById("picture") :
+            await createImageBitmap(new Blob([Uint8Array.from(atob(png), (c) => c.charCodeAt(0))]));
         if (!canvas) return null;
         const copy = document.createElement("canvas");
         copy.width = canvas.width;
@@ -96,7 +97,7 @@ async function read_picture(page) {
             text += String.fromCharCode(...out.subarray(i, i + 0x8000));
         }
         return btoa(text);
-    }, palette, not_a_colour);
+    }, palette, not_a_colour, png);
     return encoded === null ? null : new Picture(Buffer.from(encoded, "base64"));
 }
 
@@ -190,6 +191,12 @@ export class GamePage {
         const page = await browser.newPage();
         const game = new GamePage(page);
         await page.setViewport(viewport);
+        // Anything the page's Content-Security-Policy refuses shows in its console.
+        await page.evaluateOnNewDocument(() => {
+            document.addEventListener("securitypolicyviolation", (event) => {
+                console.error(`refused by ${event.effectiveDirective}: ${event.blockedURI}`);
+            });
+        });
         if (prepare) await page.evaluateOnNewDocument(prepare);
         await page.goto(address);
         return game;
@@ -205,6 +212,11 @@ export class GamePage {
 
     picture() {
         return read_picture(this.page);
+    }
+
+    // A PNG file's picture, decoded by the browser, as picture() gives the canvas's.
+    picture_of_png(bytes) {
+        return read_picture(this.page, bytes.toString("base64"));
     }
 
     // Polls the picture until `check` holds; returns the last picture read and whether it did.
