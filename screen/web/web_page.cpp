@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 
+#include "screen/font.h"
 #include "screen/palette.h"
 #include "screen/pixel_colours.h"
 #include "screen/web/web_keys.h"
@@ -32,6 +33,9 @@ struct PageView {
     std::atomic<bool> copy_made{false};
     TextScreen::Picture copy{};  // the program's thread only
     std::array<std::uint32_t, screen_width * screen_height> copy_pixels{};
+    // The copy's text: its rows in UTF-8 without the spaces that end them, each after a line
+    // feed but the first, then a zero.
+    std::array<char, text_rows*(text_columns * 3 + 1) + 1> copy_text{};
 };
 
 PageView& page_view() {
@@ -49,6 +53,39 @@ PixelColours canvas_colours() {
     return colours;
 }
 
+// Code page 437 characters take at most three bytes in UTF-8.
+char* put_utf8(char32_t character, char* out) {
+    if (character < 0x80) {
+        *out++ = static_cast<char>(character);
+    } else if (character < 0x800) {
+        *out++ = static_cast<char>(0xC0 | character >> 6);
+        *out++ = static_cast<char>(0x80 | (character & 0x3F));
+    } else {
+        *out++ = static_cast<char>(0xE0 | character >> 12);
+        *out++ = static_cast<char>(0x80 | (character >> 6 & 0x3F));
+        *out++ = static_cast<char>(0x80 | (character & 0x3F));
+    }
+    return out;
+}
+
+template <std::size_t size>
+void write_text(const TextScreen::Cells& cells, std::array<char, size>& text) {
+    char* out = text.data();
+    for (int row = 0; row < text_rows; ++row) {
+        if (row > 0) *out++ = '\n';
+        const ScreenCell* first = cells.data() + row * text_columns;
+        int length = text_columns;
+        while (length > 0 && (first[length - 1].glyph == ' ' || first[length - 1].glyph == 0)) {
+            --length;
+        }
+        for (int column = 0; column < length; ++column) {
+            const std::uint8_t glyph = first[column].glyph;
+            out = put_utf8(glyph == 0 ? U' ' : font::unicode_of[glyph], out);
+        }
+    }
+    *out = '\0';
+}
+
 void copy_picture(PageView& view) {
     static const PixelColours colours = canvas_colours();
     const auto& cells = cells_between_operations();
@@ -56,6 +93,7 @@ void copy_picture(PageView& view) {
         draw_text_row(view.copy, row, cells.data() + (row - 1) * text_columns);
     }
     colour_pixels(view.copy.data(), view.copy.size(), colours, view.copy_pixels.data());
+    write_text(cells, view.copy_text);
     view.copy_made.store(true, std::memory_order_release);
 }
 
@@ -139,6 +177,10 @@ const unsigned char* web_picture_copy() {
     auto& view = page_view();
     if (!view.copy_made.load(std::memory_order_acquire)) return nullptr;
     return reinterpret_cast<const unsigned char*>(view.copy_pixels.data());
+}
+
+const char* web_picture_copy_text() {
+    return page_view().copy_text.data();
 }
 
 void web_set_hidden(int hidden) {

@@ -35,6 +35,9 @@ int web_wait_for_keys_handled();
 void web_ask_picture_copy();
 // The copy asked for, in the layout of web_pixels, once it is made; null until then.
 const unsigned char* web_picture_copy();
+// The text of the copy, once it is made: its 25 rows in UTF-8, without the spaces that end
+// them, separated by line feeds; ends with a zero.
+const char* web_picture_copy_text();
 // Whether the page is hidden (1) or shown (0). While it is hidden, the program waits at its next
 // look for a key, taking no processor time, and goes on from there once shown.
 void web_set_hidden(int hidden);

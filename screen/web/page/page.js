@@ -28,6 +28,8 @@
     const start_cell = { row: 11, column: 39 };
     const link_life_ms = 60000;
     const copy_wait_ms = 200;
+    // Besides after each key, the screen's text is brought up to date this often.
+    const text_interval_ms = 250;
 
     const stage = document.getElementById("stage");
     const canvas = document.getElementById("picture");
@@ -35,6 +37,7 @@
     const end = document.getElementById("end");
     const pad = document.getElementById("pad");
     const tools = document.getElementById("tools");
+    const screen_text = document.getElementById("screen-text");
     const context = canvas.getContext("2d", { alpha: false });
     const image = context.createImageData(width, height);
 
@@ -42,6 +45,7 @@
     let audio = null;
     let wake_lock = null;
     let passes = null;  // the interval of the passes, while the page is shown
+    let texts_followed = null;  // the interval of the screen text's updates, as well
     const copy_waiters = [];  // resolved with the next copy of the picture
 
     const texts = {
@@ -50,6 +54,9 @@
         no_isolation: "Le jeu ne peut pas démarrer depuis cette adresse : la page doit être " +
             "ouverte en https, ou servie avec les en-têtes d'isolation de l'origine.",
         failed: "Le jeu n'a pas pu démarrer dans ce navigateur.",
+        board: "Le tableau de dessin, de 80 colonnes sur 25 lignes : les flèches déplacent le " +
+            "crayon, l'espace le lève ou le baisse, une lettre change sa couleur, Suppr efface " +
+            "tout et Échap termine le jeu.",
     };
 
     // The colour of a cell of a picture's pixels (row and column from 0) as 0xRRGGBB, or -1 when
@@ -87,8 +94,8 @@
     }
 
     // A copy of the picture as the program's operations leave it (the screen facility makes it
-    // at the program's next look for a key, so that the pencil's flicker is never half drawn),
-    // as canvas image data; a pass hands it over.
+    // at the program's next look for a key, so that the pencil's flicker is never half drawn):
+    // its pixels as canvas image data and its text; a pass hands it over.
     function copy_picture() {
         return new Promise((resolve) => {
             if (copy_waiters.length === 0) game._web_ask_picture_copy();
@@ -100,7 +107,28 @@
         const copy = game._web_picture_copy();
         if (copy === 0) return;
         const pixels = new Uint8ClampedArray(game.HEAPU8.subarray(copy, copy + width * height * 4));
-        for (const resolve of copy_waiters.splice(0)) resolve(pixels);
+        const text_at = game._web_picture_copy_text();
+        const text = new TextDecoder().decode(
+            game.HEAPU8.slice(text_at, game.HEAPU8.indexOf(0, text_at)));
+        for (const resolve of copy_waiters.splice(0)) resolve({ pixels, text });
+    }
+
+    // The screen's text for a screen reader, in the visually hidden rows that follow the
+    // picture; only the rows that change are written, and so announced. The board, all blocks,
+    // is told in one sentence.
+    function show_text({ text }) {
+        const lines = /^[█ \n]*$/.test(text) ? [texts.board] : text.split("\n");
+        while (screen_text.children.length < lines.length) {
+            screen_text.appendChild(document.createElement("p"));
+        }
+        [...screen_text.children].forEach((line, i) => {
+            const wanted = lines[i] ?? "";
+            if (line.textContent !== wanted) line.textContent = wanted;
+        });
+    }
+
+    function follow_text() {
+        if (game) copy_picture().then(show_text);
     }
 
     function say(text) {
@@ -131,7 +159,9 @@
     // meanwhile (Escape): the page learns it during the wait.
     function show_key_effect() {
         game._web_wait_for_keys_handled();
-        if (game) pass();
+        if (!game) return;
+        pass();
+        follow_text();
     }
 
     // Whether the board holds a drawing now, from a copy the program makes once it has acted on
@@ -153,7 +183,7 @@
     // every cell in its colour, the pencil's too.
     async function save_picture() {
         if (!game) return;
-        const pixels = await copy_picture();
+        const { pixels } = await copy_picture();
         const file = document.createElement("canvas");
         file.width = width;
         file.height = height;
@@ -287,12 +317,14 @@
         game._web_set_hidden(document.hidden ? 1 : 0);
         if (document.hidden) {
             clearInterval(passes);
+            clearInterval(texts_followed);
             passes = null;
             if (audio) audio.suspend().catch(() => {});
         } else if (passes === null) {
             passes = setInterval(() => {
                 if (game) pass();
             }, pass_interval_ms);
+            texts_followed = setInterval(follow_text, text_interval_ms);
             pass();
             if (audio) audio.resume().catch(() => {});
         }
@@ -316,6 +348,7 @@
         if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
         stage.hidden = true;
         tools.hidden = true;
+        screen_text.hidden = true;
         pad.hidden = true;
         say("");
         end.hidden = false;
