@@ -18,6 +18,10 @@ namespace screen {
 
 namespace {
 
+// Code page 437 characters take at most three bytes in UTF-8; a line feed ends each row but the
+// last, a zero the text.
+constexpr std::size_t copy_text_bytes = text_rows * (3 * text_columns + 1);
+
 // What the page's thread keeps between passes. It lives as long as the process: the page may
 // still be in a pass while the program, on its worker, closes the backend and ends.
 struct PageView {
@@ -35,7 +39,7 @@ struct PageView {
     std::array<std::uint32_t, screen_width * screen_height> copy_pixels{};
     // The copy's text: its rows in UTF-8 without the spaces that end them, each after a line
     // feed but the first, then a zero.
-    std::array<char, text_rows*(text_columns * 3 + 1) + 1> copy_text{};
+    std::array<char, copy_text_bytes> copy_text{};
 };
 
 PageView& page_view() {
@@ -53,7 +57,6 @@ PixelColours canvas_colours() {
     return colours;
 }
 
-// Code page 437 characters take at most three bytes in UTF-8.
 char* put_utf8(char32_t character, char* out) {
     if (character < 0x80) {
         *out++ = static_cast<char>(character);
