@@ -37,9 +37,10 @@ export const not_a_colour = 255;
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// The project's server on a free port of the loopback address; `plain` sends no isolation header.
-export async function start_server({ plain = false } = {}) {
-    const args = [join(repository, "scripts", "serve_web.mjs"), site, "--port", "0"];
+// The project's server on a free port of the loopback address, serving `folder` (the site by
+// default); `plain` sends no isolation header.
+export async function start_server({ plain = false, folder = site } = {}) {
+    const args = [join(repository, "scripts", "serve_web.mjs"), folder, "--port", "0"];
     if (plain) args.push("--plain");
     const server = spawn(process.execPath, args, { stdio: ["ignore", "pipe", "inherit"] });
     const address = await new Promise((resolve, reject) => {
