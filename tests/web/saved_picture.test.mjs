@@ -25,10 +25,14 @@ async function allow_downloads() {
         { behavior: "allow", downloadPath: downloads });
 }
 
-// Clicks the button and returns the name and bytes of the file that comes.
-async function save(game) {
+// Clicks the button (or taps the pad's) and returns the name and bytes of the file that comes.
+async function save(game, { tap = false } = {}) {
     const before_names = new Set(readdirSync(downloads));
-    await game.page.click("#tools .save");
+    if (tap) {
+        await game.page.tap("#pad .save");
+    } else {
+        await game.page.click("#tools .save");
+    }
     const give_up = Date.now() + key_timeout_ms;
     for (;;) {
         const name = readdirSync(downloads).find((n) => !before_names.has(n) && n.endsWith(".png"));
@@ -65,6 +69,18 @@ test("at the notice the file holds the screen as shown", async () => {
     // The keys still go to the game.
     await game.press("Backspace");
     assert.ok((await game.wait_for((p) => p.equals(expected_screen("notice", "a")))).held);
+    assert.deepEqual(game.console, []);
+    await game.close();
+});
+
+test("on a touch screen the pad's button saves the screen as shown", async () => {
+    await allow_downloads();
+    const game = await site.open({ viewport: { width: 800, height: 900, hasTouch: true, isMobile: true } });
+    await game.wait_for((p) => p.equals(expected_screen("notice")), screen_timeout_ms);
+    await game.page.waitForFunction(() => !document.getElementById("pad").hidden,
+        { timeout: key_timeout_ms });
+    const picture = await check_file(game, await save(game, { tap: true }));
+    assert.ok(picture.equals(expected_screen("notice")));
     assert.deepEqual(game.console, []);
     await game.close();
 });
