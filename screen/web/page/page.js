@@ -46,7 +46,7 @@
     let wake_lock = null;
     let passes = null;  // the interval of the passes, while the page is shown
     let texts_followed = null;  // the interval of the screen text's updates, as well
-    const copy_waiters = [];  // resolved with the next copy of the picture
+    const copy_waiters = [];  // to be given the next copy of the picture
 
     const texts = {
         loading: "Chargement du jeu…",
@@ -95,22 +95,23 @@
 
     // A copy of the picture as the program's operations leave it (the screen facility makes it
     // at the program's next look for a key, so that the pencil's flicker is never half drawn):
-    // its pixels as canvas image data and its text; a pass hands it over.
-    function copy_picture() {
+    // its text, and its pixels as canvas image data when `with_pixels`; a pass hands it over.
+    function copy_picture(with_pixels = false) {
         return new Promise((resolve) => {
             if (copy_waiters.length === 0) game._web_ask_picture_copy();
-            copy_waiters.push(resolve);
+            copy_waiters.push({ resolve, with_pixels });
         });
     }
 
     function hand_over_copy() {
         const copy = game._web_picture_copy();
         if (copy === 0) return;
-        const pixels = new Uint8ClampedArray(game.HEAPU8.subarray(copy, copy + width * height * 4));
+        const pixels = copy_waiters.some((waiter) => waiter.with_pixels) ?
+            new Uint8ClampedArray(game.HEAPU8.subarray(copy, copy + width * height * 4)) : null;
         const text_at = game._web_picture_copy_text();
         const text = new TextDecoder().decode(
             game.HEAPU8.slice(text_at, game.HEAPU8.indexOf(0, text_at)));
-        for (const resolve of copy_waiters.splice(0)) resolve({ pixels, text });
+        for (const { resolve } of copy_waiters.splice(0)) resolve({ pixels, text });
     }
 
     // The screen's text for a screen reader, in the visually hidden rows that follow the
@@ -183,7 +184,7 @@
     // every cell in its colour, the pencil's too.
     async function save_picture() {
         if (!game) return;
-        const { pixels } = await copy_picture();
+        const { pixels } = await copy_picture(true);
         const file = document.createElement("canvas");
         file.width = width;
         file.height = height;
