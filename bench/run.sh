@@ -116,12 +116,13 @@ measure rhythm "pass rhythm, 10 s" "$build/bench/pass_rhythm"
 measure latency "key-to-pixel latency, game then xterm" "$build/bench/latency_probe" \
     "$build/dessin" 300
 measure web_latency "key-to-pixel latency in the page" node bench/web_latency.mjs 300
+measure web_start "navigation to the notice in the page, first visits" node bench/web_start.mjs 10
 measure wine_rhythm "pass rhythm of the Windows build under Wine, 10 s" \
     /usr/lib/wine/wine64 "$windows_build/bench/pass_rhythm.exe"
 measure wine_latency "key-to-pixel latency of the Windows build under Wine, then xterm" \
     "$build/bench/latency_probe" "$work/dessin" 300 --keys-only
 load_during=$(other_percent "$snapshot" "$(cpu_snapshot)")
-grep -h '^result ' "$work"/{costs,rhythm,latency,web_latency}.log > "$work/results"
+grep -h '^result ' "$work"/{costs,rhythm,latency,web_latency,web_start}.log > "$work/results"
 grep -h '^result ' "$work"/{wine_rhythm,wine_latency}.log | sed 's/^result /result wine_/' \
     >> "$work/results"
 
@@ -192,6 +193,9 @@ table=$(awk -v cores="$(nproc)" '
         row("Key to pixel, page in Chromium: p99", "web_latency_p99_ms", "ms", 11)
         row("Key to pixel, page in Chromium: max", "web_latency_max_ms", "ms")
         row("Key to pixel, page in Chromium: timeouts (of 300)", "web_timeouts", "", 0)
+        row("Navigation to the notice drawn, page in Chromium: p50", "web_start_notice_p50_ms", "ms")
+        row("Navigation to the notice drawn, page in Chromium: max", "web_start_notice_max_ms", "ms")
+        row("Load of a blank page beside it: p50", "web_start_blank_p50_ms", "ms")
         row("Key to pixel, Windows build under Wine: p50", "wine_game_latency_p50_ms", "ms", 6)
         row("Key to pixel, Windows build under Wine: p90", "wine_game_latency_p90_ms", "ms")
         row("Key to pixel, Windows build under Wine: p99", "wine_game_latency_p99_ms", "ms", 11)

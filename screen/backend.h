@@ -24,6 +24,10 @@ public:
     virtual void beep() = 0;
     // Stops presenting and gives back the window or the terminal. Called once.
     virtual void close() = 0;
+    // Called from the program's thread each time it looks for a key (read_key, and every look
+    // of the line read), between two operations. A backend whose picture nobody sees may hold
+    // the program here until it is seen again, so that a loop polling for keys waits instead.
+    virtual void at_key_look() {}
 };
 
 // What one pass takes from the program's picture.
@@ -38,6 +42,10 @@ struct PictureChanges {
 // for the program: an operation in progress shows at the next call after it ends. For the
 // thread of the one backend open; open_screen brings a new backend's picture up to date.
 PictureChanges take_picture_changes(TextScreen::Picture& shown);
+
+// For the program's thread between two operations, as in a backend's at_key_look: the cells of
+// the text screen as the program's operations have left them.
+const TextScreen::Cells& cells_between_operations();
 
 // Adds the keys to the key queue in order; the oldest waiting keys are dropped beyond 15. The
 // program reads the batch whole or not at all. Never waits for the program.

@@ -44,6 +44,11 @@ void PassLog::note_pass_now() {
     if (recording_) starts_.push_back(now);
 }
 
+// Only the program's thread changes the text screen, and only during an operation.
+const TextScreen::Cells& cells_between_operations() {
+    return facility().text.cells();
+}
+
 PictureChanges take_picture_changes(TextScreen::Picture& shown) {
     PictureState state;
     PictureChanges changes;

@@ -33,6 +33,7 @@ void read_line(std::string& target) {
     std::string shown;
     auto next_check = std::chrono::steady_clock::now();
     for (;;) {
+        if (f.backend) f.backend->at_key_look();
         LineEdit edit = LineEdit::go_on;
         {
             screen::Operation operation;

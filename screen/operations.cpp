@@ -63,6 +63,7 @@ void print_line_end() {
 
 std::string read_key() {
     auto& f = facility();
+    if (f.backend) f.backend->at_key_look();
     ++f.key_reads;
     return f.keys.pop();
 }

@@ -1,7 +1,9 @@
-// make_icon <directory> <size>...: draws the game's icon, a pencil trail of full blocks, on the
-// game's own text screen in its font and palette, and writes it into an icon theme tree as
-// scalable/apps/dessin.svg (one rectangle per cell) and <size>x<size>/apps/dessin.png for each
-// size. Prints nothing on success; on any failure prints why and exits non-zero.
+// make_icon [--maskable] <directory> <size>...: draws the game's icon, a pencil trail of full
+// blocks, on the game's own text screen in its font and palette, and writes it into an icon theme
+// tree as scalable/apps/dessin.svg (one rectangle per cell) and <size>x<size>/apps/dessin.png for
+// each size. With --maskable the PNGs hold the icon at half their side, centred on the board's
+// black, so that a system cutting them to a circle or any rounded shape keeps all of it. Prints
+// nothing on success; on any failure prints why and exits non-zero.
 
 #include <zlib.h>
 
@@ -121,8 +123,8 @@ void put_chunk(std::string& out, const char* type, const std::string& data) {
 }
 
 // An 8-bit indexed PNG with the game's 16 colours, scaled from the icon's pixels to side_px
-// by taking the nearest one.
-std::string png_of(const TextScreen& text, int side_px) {
+// by taking the nearest one, inside a margin of margin_px in the board's background.
+std::string png_of(const TextScreen& text, int side_px, int margin_px) {
     std::string header;
     put_u32(header, static_cast<std::uint32_t>(side_px));
     put_u32(header, static_cast<std::uint32_t>(side_px));
@@ -136,11 +138,16 @@ std::string png_of(const TextScreen& text, int side_px) {
         colours += static_cast<char>(rgb.blue);
     }
 
+    const int inner_px = side_px - 2 * margin_px;
+    const auto inside = [&](int at) { return at >= margin_px && at < margin_px + inner_px; };
     std::vector<Bytef> rows;
     for (int y = 0; y < side_px; ++y) {
         rows.push_back(0);  // filter type None
         for (int x = 0; x < side_px; ++x) {
-            rows.push_back(text.pixel(x * icon_side_px / side_px, y * icon_side_px / side_px));
+            rows.push_back(static_cast<Bytef>(
+                inside(x) && inside(y) ? text.pixel((x - margin_px) * icon_side_px / inner_px,
+                                                    (y - margin_px) * icon_side_px / inner_px)
+                                       : text.background()));
         }
     }
     uLongf packed_size = compressBound(static_cast<uLong>(rows.size()));
@@ -184,18 +191,24 @@ int side_of(const std::string& argument) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::cerr << "usage: make_icon <directory> <size>...\n";
+    const bool maskable = argc > 1 && std::string(argv[1]) == "--maskable";
+    const int first = maskable ? 2 : 1;
+    if (argc < first + 2) {
+        std::cerr << "usage: make_icon [--maskable] <directory> <size>...\n";
         return 2;
     }
     try {
-        const std::filesystem::path directory = argv[1];
+        const std::filesystem::path directory = argv[first];
         const TextScreen text = draw_icon();
         write_file(directory / "scalable/apps/dessin.svg", svg_of(text));
-        for (int i = 2; i < argc; ++i) {
+        for (int i = first + 1; i < argc; ++i) {
             const int side_px = side_of(argv[i]);
             const std::string size = std::to_string(side_px);
-            write_file(directory / (size + "x" + size) / "apps/dessin.png", png_of(text, side_px));
+            // Half the side for the icon: its corners then lie within the circle of 40 % of the
+            // side around the centre that every mask keeps.
+            const int margin_px = maskable ? side_px / 4 : 0;
+            write_file(directory / (size + "x" + size) / "apps/dessin.png",
+                       png_of(text, side_px, margin_px));
         }
     } catch (const std::exception& error) {
         std::cerr << "make_icon: " << error.what() << '\n';

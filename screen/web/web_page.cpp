@@ -1,10 +1,15 @@
 #include "screen/web/web_page.h"
 
+#include <emscripten/threading.h>
+
 #include <array>
 #include <atomic>
+#include <climits>
 #include <cstdint>
+#include <limits>
 #include <string>
 
+#include "screen/model/font.h"
 #include "screen/model/palette.h"
 #include "screen/pixel_colours.h"
 #include "screen/web/web_keys.h"
@@ -13,6 +18,10 @@ namespace screen {
 
 namespace {
 
+// Code page 437 characters take at most three bytes in UTF-8; a line feed ends each row but the
+// last, a zero the text.
+constexpr std::size_t copy_text_bytes = text_rows * (3 * text_columns + 1);
+
 // What the page's thread keeps between passes. It lives as long as the process: the page may
 // still be in a pass while the program, on its worker, closes the backend and ends.
 struct PageView {
@@ -20,6 +29,17 @@ struct PageView {
     std::array<std::uint32_t, screen_width * screen_height> pixels{};
     std::atomic<int> beeps_asked{0};
     KeysFollowed keys;  // the page's thread only: where the program stood before the last key
+    // 1 while the page is hidden: the program then waits at its key looks. A futex word.
+    std::atomic<std::uint32_t> hidden{0};
+    // A copy of the picture asked for by the page, made by the program's thread between two
+    // operations: the picture as the program means it, never the pencil's flicker half drawn.
+    std::atomic<bool> copy_asked{false};
+    std::atomic<bool> copy_made{false};
+    TextScreen::Picture copy{};  // the program's thread only
+    std::array<std::uint32_t, screen_width * screen_height> copy_pixels{};
+    // The copy's text: its rows in UTF-8 without the spaces that end them, each after a line
+    // feed but the first, then a zero.
+    std::array<char, copy_text_bytes> copy_text{};
 };
 
 PageView& page_view() {
@@ -37,11 +57,64 @@ PixelColours canvas_colours() {
     return colours;
 }
 
+char* put_utf8(char32_t character, char* out) {
+    if (character < 0x80) {
+        *out++ = static_cast<char>(character);
+    } else if (character < 0x800) {
+        *out++ = static_cast<char>(0xC0 | character >> 6);
+        *out++ = static_cast<char>(0x80 | (character & 0x3F));
+    } else {
+        *out++ = static_cast<char>(0xE0 | character >> 12);
+        *out++ = static_cast<char>(0x80 | (character >> 6 & 0x3F));
+        *out++ = static_cast<char>(0x80 | (character & 0x3F));
+    }
+    return out;
+}
+
+template <std::size_t size>
+void write_text(const TextScreen::Cells& cells, std::array<char, size>& text) {
+    char* out = text.data();
+    for (int row = 0; row < text_rows; ++row) {
+        if (row > 0) *out++ = '\n';
+        const ScreenCell* first = cells.data() + row * text_columns;
+        int length = text_columns;
+        while (length > 0 && (first[length - 1].glyph == ' ' || first[length - 1].glyph == 0)) {
+            --length;
+        }
+        for (int column = 0; column < length; ++column) {
+            const std::uint8_t glyph = first[column].glyph;
+            out = put_utf8(glyph == 0 ? U' ' : font::unicode_of[glyph], out);
+        }
+    }
+    *out = '\0';
+}
+
+void copy_picture(PageView& view) {
+    static const PixelColours colours = canvas_colours();
+    const auto& cells = cells_between_operations();
+    for (int row = 1; row <= text_rows; ++row) {
+        draw_text_row(view.copy, row, cells.data() + (row - 1) * text_columns);
+    }
+    colour_pixels(view.copy.data(), view.copy.size(), colours, view.copy_pixels.data());
+    write_text(cells, view.copy_text);
+    view.copy_made.store(true, std::memory_order_release);
+}
+
 class WebPage final : public Backend {
 public:
     void beep() override { page_view().beeps_asked.fetch_add(1, std::memory_order_relaxed); }
     // The page learns of the end from the process's exit, which follows at once.
     void close() override {}
+    // The drawing loop polls for keys without pause; while nobody sees the page it sleeps here
+    // instead (Atomics.wait on its worker), until the page is shown again.
+    void at_key_look() override {
+        auto& view = page_view();
+        if (view.copy_asked.exchange(false, std::memory_order_acquire)) copy_picture(view);
+        auto& hidden = view.hidden;
+        while (hidden.load(std::memory_order_acquire) != 0) {
+            emscripten_futex_wait(&hidden, 1, std::numeric_limits<double>::infinity());
+        }
+    }
 };
 
 }  // namespace
@@ -96,5 +169,26 @@ int web_key(const char* name, unsigned character, int modifiers) {
 
 int web_wait_for_keys_handled() {
     return screen::wait_for_keys_handled(page_view().keys) ? 1 : 0;
+}
+
+void web_ask_picture_copy() {
+    page_view().copy_made.store(false, std::memory_order_relaxed);
+    page_view().copy_asked.store(true, std::memory_order_release);
+}
+
+const unsigned char* web_picture_copy() {
+    auto& view = page_view();
+    if (!view.copy_made.load(std::memory_order_acquire)) return nullptr;
+    return reinterpret_cast<const unsigned char*>(view.copy_pixels.data());
+}
+
+const char* web_picture_copy_text() {
+    return page_view().copy_text.data();
+}
+
+void web_set_hidden(int hidden) {
+    auto& word = page_view().hidden;
+    word.store(hidden != 0 ? 1 : 0, std::memory_order_release);
+    if (hidden == 0) emscripten_futex_wake(&word, INT_MAX);
 }
 }

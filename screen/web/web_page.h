@@ -30,4 +30,15 @@ int web_key(const char* name, unsigned character, int modifiers);
 // After a key was given: waits, 2 ms at most, for the program to act on it, so that a pass
 // then shows what it did. Returns 1 when it has.
 int web_wait_for_keys_handled();
+// Asks the program's thread for a copy of the picture as its operations leave it, made at its
+// next look for a key (at once on the board, within 25 ms at a prompt).
+void web_ask_picture_copy();
+// The copy asked for, in the layout of web_pixels, once it is made; null until then.
+const unsigned char* web_picture_copy();
+// The text of the copy, once it is made: its 25 rows in UTF-8, without the spaces that end
+// them, separated by line feeds; ends with a zero.
+const char* web_picture_copy_text();
+// Whether the page is hidden (1) or shown (0). While it is hidden, the program waits at its next
+// look for a key, taking no processor time, and goes on from there once shown.
+void web_set_hidden(int hidden);
 }

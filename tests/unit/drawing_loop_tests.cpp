@@ -1,7 +1,10 @@
 // The real drawing loop, driven by keys in the queue, seen through the picture and the board.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "drawing/drawing_board.h"
@@ -245,6 +248,21 @@ TEST_F(DrawingLoop, HandlesOnlyTheFirstOfTheKeysWaitingAtAPoll) {
     program.wait_for_reads(10);
     EXPECT_EQ(pencil().column, 41);
     EXPECT_EQ(pencil().colour, 15);
+}
+
+// As the page does while it is hidden: the drawing loop then polls no more, and let go it takes
+// the key that came meanwhile.
+TEST_F(DrawingLoop, ABackendHoldingItAtItsKeyLookStopsThePolling) {
+    program.hold_at_key_looks();
+    const std::uint64_t reads = screen::facility().key_reads;
+    screen::queue_keys(std::span(&right, 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(screen::facility().key_reads, reads);
+    EXPECT_EQ(cell_colour(program.screen(), 12, 41), 0);
+    program.let_go();
+    program.wait_for_reads(3);
+    EXPECT_EQ(pencil().column, 41);
+    expect_board({{12, 40, 15}, {12, 41, 15}});
 }
 
 TEST_F(DrawingLoop, EscapeEndsTheProgramWithStatusZero) {

@@ -21,11 +21,21 @@ struct ProgramEnded {
 std::atomic<int> beep_count{0};
 std::atomic<bool> ended{false};
 std::atomic<int> end_status{-1};
+// 1 while the program is to be held at its looks for a key; `held` while it is.
+std::atomic<std::uint32_t> holding{0};
+std::atomic<bool> held{false};
 
 class HeadlessBackend final : public screen::Backend {
 public:
     void beep() override { beep_count.fetch_add(1); }
     void close() override {}
+    void at_key_look() override {
+        while (holding.load() != 0) {
+            held = true;
+            holding.wait(1);
+        }
+        held = false;
+    }
 };
 
 std::unique_ptr<screen::Backend> open_headless() {
@@ -79,6 +89,7 @@ void wait_until(Condition condition, const char* what) {
 
 HeadlessProgram::HeadlessProgram(StartAt start_at) {
     beep_count = 0;
+    holding = 0;
     ended = false;
     end_status = -1;
     screen::facility().key_reads = 0;
@@ -102,6 +113,7 @@ HeadlessProgram::HeadlessProgram(StartAt start_at) {
 }
 
 HeadlessProgram::~HeadlessProgram() {
+    let_go();
     if (!ended) {
         // Return closes whichever information screen still waits; the drawing loop ignores it.
         wait_until(
@@ -137,6 +149,16 @@ void HeadlessProgram::queue_keys_at_once(const std::initializer_list<std::string
     const std::uint64_t reads_taken = key_reads();
     wait_until([&] { return ended || key_reads() >= reads_taken + 2; },
                "the program did not handle the key");
+}
+
+void HeadlessProgram::hold_at_key_looks() {
+    holding = 1;
+    wait_until([] { return held.load(); }, "the program never came to a look for a key");
+}
+
+void HeadlessProgram::let_go() {
+    holding = 0;
+    holding.notify_all();
 }
 
 void HeadlessProgram::wait_for_reads(std::uint64_t reads) {

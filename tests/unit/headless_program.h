@@ -46,6 +46,11 @@ public:
     void wait_for_board();
     bool has_ended() const;
 
+    // Holds the program at its next look for a key, as the page's backend does while the page is
+    // hidden, and returns once it is held there; let_go lets it go on.
+    void hold_at_key_looks();
+    void let_go();
+
     // The status passed to end_program, once the program has ended.
     std::optional<int> wait_for_end();
 

@@ -2,11 +2,16 @@
 // user can do at their prompts, on a headless screen.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
+#include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "drawing/drawing_board.h"
 #include "drawing/information_screens.h"
+#include "screen/facility.h"
 #include "screen/model/key_string.h"
 #include "tests/support/expected_information_screens.h"
 #include "tests/support/screen_text.h"
@@ -77,6 +82,21 @@ TEST_F(InformationScreens, TextTypedAtThePromptIsShownAfterItAndEdited) {
     program.wait_for_board();
     EXPECT_EQ(return_line, "x,y");
     expect_the_fresh_board();
+}
+
+// As the page does while it is hidden: the line read then looks for keys no more, and let go it
+// takes the key that came meanwhile.
+TEST_F(InformationScreens, ABackendHoldingItAtItsKeyLookStopsTheLineRead) {
+    program.hold_at_key_looks();
+    const std::uint64_t checks = screen::facility().line_key_checks;
+    const std::string a = "a";
+    screen::queue_keys(std::span(&a, 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(screen::facility().line_key_checks, checks);
+    EXPECT_TRUE(screen_shows(program.screen(), expected_notice()));
+    program.let_go();
+    program.type("b");
+    EXPECT_TRUE(screen_shows(program.screen(), expected_notice("ab")));
 }
 
 TEST_F(InformationScreens, DeleteWithNothingUnderThePositionBeeps) {

@@ -1,7 +1,8 @@
 // Writes the picture an information screen must show, as the page's tests read the canvas: one
 // byte per pixel, its colour number (15 where the font's glyph is lit, 0 elsewhere), row after
-// row of 640. The entry typed at the prompt comes as UTF-8 and is shown in code page 437.
-//   expected_screens notice|instructions [entry]
+// row of 640. The entry typed at the prompt comes as UTF-8 and is shown in code page 437. With
+// --text, writes the screen's rows instead, in UTF-8, one a line.
+//   expected_screens [--text] notice|instructions [entry]
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -32,7 +33,31 @@ std::string cp437_of_utf8(std::string_view text) {
 
 }  // namespace
 
+// A row in UTF-8, one line.
+std::string utf8_line_of(const std::string& row) {
+    std::string line;
+    for (const char code : row) {
+        const char32_t character = font::unicode_of[static_cast<unsigned char>(code)];
+        if (character < 0x80) {
+            line += static_cast<char>(character);
+        } else if (character < 0x800) {
+            line += static_cast<char>(0xC0 | character >> 6);
+            line += static_cast<char>(0x80 | (character & 0x3F));
+        } else {
+            line += static_cast<char>(0xE0 | character >> 12);
+            line += static_cast<char>(0x80 | (character >> 6 & 0x3F));
+            line += static_cast<char>(0x80 | (character & 0x3F));
+        }
+    }
+    return line + '\n';
+}
+
 int main(int argc, char** argv) {
+    const bool text = argc > 1 && std::string_view(argv[1]) == "--text";
+    if (text) {
+        --argc;
+        ++argv;
+    }
     const std::string_view screen = argc > 1 ? argv[1] : "";
     const std::string entry = cp437_of_utf8(argc > 2 ? argv[2] : "");
     std::vector<std::string> rows;
@@ -41,8 +66,13 @@ int main(int argc, char** argv) {
     } else if (screen == "instructions") {
         rows = expected_instructions(entry);
     } else {
-        std::fputs("usage: expected_screens notice|instructions [entry]\n", stderr);
+        std::fputs("usage: expected_screens [--text] notice|instructions [entry]\n", stderr);
         return 2;
+    }
+    if (text) {
+        std::string lines;
+        for (const std::string& row : rows) lines += utf8_line_of(row);
+        return std::fwrite(lines.data(), 1, lines.size(), stdout) == lines.size() ? 0 : 1;
     }
     std::vector<unsigned char> picture(screen_width * screen_height, 0);
     for (std::size_t row = 0; row < rows.size(); ++row) {

@@ -1,5 +1,5 @@
 // What the page does where the window has its own behaviours: Alt+Enter to full screen and
-// back, the beep, keeping the screen awake, the confirmation before closing, and the end.
+// back, the beep, keeping the screen awake, the confirmation before closing a drawing, and the end.
 import assert from "node:assert/strict";
 import { afterEach, test } from "node:test";
 import { Board } from "./support/board.mjs";
@@ -63,7 +63,13 @@ test("the picture is scaled by whole factors when the page has room", async () =
     game = await site.open({ viewport: { width: 1500, height: 1100 } });
     await game.wait_for((p) => p.equals(expected_screen("notice")), screen_timeout_ms);
     const shown = await placement(game.page);
-    assert.deepEqual([shown.width, shown.height, shown.x, shown.y], [1280, 700, 110, 200]);
+    // The picture and the save button's line under it stand in the middle of the page.
+    const below = await game.page.evaluate(() => {
+        const tools = document.getElementById("tools");
+        return innerHeight - tools.getBoundingClientRect().bottom -
+            parseFloat(getComputedStyle(tools).marginBottom);
+    });
+    assert.deepEqual([shown.width, shown.height, shown.x, shown.y], [1280, 700, 110, below]);
     // The canvas keeps its own pixels: scaling is the page's, reading back gives the picture.
     assert.ok((await game.picture()).equals(expected_screen("notice")));
 });
@@ -123,19 +129,33 @@ test("the screen is kept awake while the game is open, and let go at its end", a
     await game.page.waitForFunction(() => window.wake_sentinel.released, { timeout: key_timeout_ms });
 });
 
-test("closing the page while the game runs asks to confirm; once it has ended, it does not", async () => {
+test("reloading or closing asks to confirm only once something is drawn on the board, and not once the game has ended", async () => {
     const dialogs = [];
-    const watch = (page) => page.on("dialog", async (dialog) => {
+    game = await site.open();
+    game.page.on("dialog", async (dialog) => {
         dialogs.push(dialog.type());
         await dialog.dismiss();
     });
-    game = await site.open();
-    watch(game.page);
+    // At the notice, after a key, and on a fresh board: nothing drawn, the reload happens.
+    await game.wait_for((p) => p.equals(expected_screen("notice")), screen_timeout_ms);
+    await game.press("a");
+    assert.ok((await game.wait_for((p) => p.equals(expected_screen("notice", "a")))).held);
+    await game.page.reload();
     await game.go_to_board();
+    await game.page.reload();
+    assert.deepEqual(dialogs, []);
+
+    await game.go_to_board();
+    const board = new Board();
+    await game.press("ArrowRight");
+    board.press("ArrowRight");
+    assert.ok((await game.wait_for((p) => board.shown_by(p))).held, "the board after Right");
     await game.page.close({ runBeforeUnload: true });
-    await sleep(500);
+    const give_up = Date.now() + key_timeout_ms;
+    while (dialogs.length === 0 && Date.now() < give_up) await sleep(50);
     assert.deepEqual(dialogs, ["beforeunload"]);
     assert.equal(game.page.isClosed(), false, "the page closed without asking");
+
     await game.press("Escape");
     await game.page.waitForFunction(() => !document.getElementById("end").hidden,
         { timeout: key_timeout_ms });

@@ -19,18 +19,34 @@
     const modifier_alt_graph = 8;
     const key_taken = 1;
     const key_full_screen = 2;
+    const rows = 25;
+    const columns = 80;
+    const cell_width = 8;
+    const cell_height = 14;
+    const black = 0x000000;
+    const white = 0xffffff;
+    const start_cell = { row: 11, column: 39 };
+    const link_life_ms = 60000;
+    const copy_wait_ms = 200;
+    // Besides after each key, the screen's text is brought up to date this often.
+    const text_interval_ms = 250;
 
     const stage = document.getElementById("stage");
     const canvas = document.getElementById("picture");
     const message = document.getElementById("message");
     const end = document.getElementById("end");
     const pad = document.getElementById("pad");
+    const tools = document.getElementById("tools");
+    const screen_text = document.getElementById("screen-text");
     const context = canvas.getContext("2d", { alpha: false });
     const image = context.createImageData(width, height);
 
     let game = null;  // the program's module, once it runs
     let audio = null;
     let wake_lock = null;
+    let passes = null;  // the interval of the passes, while the page is shown
+    let texts_followed = null;  // the interval of the screen text's updates, as well
+    const copy_waiters = [];  // to be given the next copy of the picture
 
     const texts = {
         loading: "Chargement du jeu…",
@@ -38,7 +54,83 @@
         no_isolation: "Le jeu ne peut pas démarrer depuis cette adresse : la page doit être " +
             "ouverte en https, ou servie avec les en-têtes d'isolation de l'origine.",
         failed: "Le jeu n'a pas pu démarrer dans ce navigateur.",
+        board: "Le tableau de dessin, de 80 colonnes sur 25 lignes : les flèches déplacent le " +
+            "crayon, l'espace le lève ou le baisse, une lettre change sa couleur, Suppr efface " +
+            "tout et Échap termine le jeu.",
     };
+
+    // The colour of a cell of a picture's pixels (row and column from 0) as 0xRRGGBB, or -1 when
+    // its pixels are not all one colour.
+    function cell_colour(pixels, row, column) {
+        let colour = -1;
+        for (let y = row * cell_height; y < (row + 1) * cell_height; ++y) {
+            for (let x = column * cell_width; x < (column + 1) * cell_width; ++x) {
+                const at = 4 * (y * width + x);
+                const rgb = (pixels[at] << 16) | (pixels[at + 1] << 8) | pixels[at + 2];
+                if (colour === -1) {
+                    colour = rgb;
+                } else if (rgb !== colour) {
+                    return -1;
+                }
+            }
+        }
+        return colour;
+    }
+
+    // Whether a copy of the picture is the board with a drawing on it. The board's cells are
+    // solid (the information screens' letters are not), and a fresh board shows only the cell
+    // the pencil starts on, in white.
+    function something_drawn(pixels) {
+        let drawn = false;
+        for (let row = 0; row < rows; ++row) {
+            for (let column = 0; column < columns; ++column) {
+                const colour = cell_colour(pixels, row, column);
+                if (colour === -1) return false;
+                const start = row === start_cell.row && column === start_cell.column;
+                if (colour !== black && !(start && colour === white)) drawn = true;
+            }
+        }
+        return drawn;
+    }
+
+    // A copy of the picture as the program's operations leave it (the screen facility makes it
+    // at the program's next look for a key, so that the pencil's flicker is never half drawn):
+    // its text, and its pixels as canvas image data when `with_pixels`; a pass hands it over.
+    function copy_picture(with_pixels = false) {
+        return new Promise((resolve) => {
+            if (copy_waiters.length === 0) game._web_ask_picture_copy();
+            copy_waiters.push({ resolve, with_pixels });
+        });
+    }
+
+    function hand_over_copy() {
+        const copy = game._web_picture_copy();
+        if (copy === 0) return;
+        const pixels = copy_waiters.some((waiter) => waiter.with_pixels) ?
+            new Uint8ClampedArray(game.HEAPU8.subarray(copy, copy + width * height * 4)) : null;
+        const text_at = game._web_picture_copy_text();
+        const text = new TextDecoder().decode(
+            game.HEAPU8.slice(text_at, game.HEAPU8.indexOf(0, text_at)));
+        for (const { resolve } of copy_waiters.splice(0)) resolve({ pixels, text });
+    }
+
+    // The screen's text for a screen reader, in the visually hidden rows that follow the
+    // picture; only the rows that change are written, and so announced. The board, all blocks,
+    // is told in one sentence.
+    function show_text({ text }) {
+        const lines = /^[█ \n]*$/.test(text) ? [texts.board] : text.split("\n");
+        while (screen_text.children.length < lines.length) {
+            screen_text.appendChild(document.createElement("p"));
+        }
+        [...screen_text.children].forEach((line, i) => {
+            const wanted = lines[i] ?? "";
+            if (line.textContent !== wanted) line.textContent = wanted;
+        });
+    }
+
+    function follow_text() {
+        if (game) copy_picture().then(show_text);
+    }
 
     function say(text) {
         message.textContent = text;
@@ -58,6 +150,7 @@
             context.putImageData(image, 0, 0, 0, first, width, last - first);
         }
         for (let beeps = game._web_take_beeps(); beeps > 0; --beeps) beep();
+        if (copy_waiters.length > 0) hand_over_copy();
     }
 
     // After a key the browser runs rendering before timers, so a timer's pass would often come a
@@ -67,7 +160,48 @@
     // meanwhile (Escape): the page learns it during the wait.
     function show_key_effect() {
         game._web_wait_for_keys_handled();
-        if (game) pass();
+        if (!game) return;
+        pass();
+        follow_text();
+    }
+
+    // Whether the board holds a drawing now, from a copy the program makes once it has acted on
+    // the last key. The page waits for it here: on the board it comes at once, at a prompt
+    // within 25 ms. Should none come, the answer is yes, rather than lose a drawing.
+    function drawing_kept() {
+        game._web_wait_for_keys_handled();
+        if (!game) return false;
+        game._web_ask_picture_copy();
+        const give_up = performance.now() + copy_wait_ms;
+        let copy = 0;
+        while ((copy = game._web_picture_copy()) === 0) {
+            if (performance.now() > give_up) return true;
+        }
+        return something_drawn(game.HEAPU8.subarray(copy, copy + width * height * 4));
+    }
+
+    // The picture as a PNG file named after the moment, from the program's copy: on the board
+    // every cell in its colour, the pencil's too.
+    async function save_picture() {
+        if (!game) return;
+        const { pixels } = await copy_picture(true);
+        const file = document.createElement("canvas");
+        file.width = width;
+        file.height = height;
+        file.getContext("2d").putImageData(new ImageData(pixels, width, height), 0, 0);
+        const blob = await new Promise((resolve) => file.toBlob(resolve, "image/png"));
+        const link = document.createElement("a");
+        link.href = URL.createObjectURL(blob);
+        link.download = file_name(new Date());
+        link.click();
+        setTimeout(() => URL.revokeObjectURL(link.href), link_life_ms);
+    }
+
+    // dessin-AAAA-MM-JJ-HHMMSS.png, in local time.
+    function file_name(now) {
+        const two = (number) => String(number).padStart(2, "0");
+        return `dessin-${now.getFullYear()}-${two(now.getMonth() + 1)}-${two(now.getDate())}-` +
+            `${two(now.getHours())}${two(now.getMinutes())}${two(now.getSeconds())}.png`;
     }
 
     // Whole factors only, so that every pixel of the picture stays a square of screen pixels. In
@@ -75,7 +209,8 @@
     function lay_out() {
         const full_screen = document.fullscreenElement !== null;
         const display_height = full_screen ? full_screen_height : height;
-        const room = window.innerHeight - (full_screen || pad.hidden ? 0 : pad.offsetHeight);
+        const room = window.innerHeight - (full_screen ? 0 : tools.offsetHeight) -
+            (full_screen || pad.hidden ? 0 : pad.offsetHeight);
         const scale = Math.max(1, Math.floor(Math.min(window.innerWidth / width,
             room / display_height)));
         canvas.style.width = `${width * scale}px`;
@@ -175,16 +310,35 @@
         lay_out();
     }
 
+    // Hidden, the page tells the program, which then waits at its next look for a key instead
+    // of polling, and stops its own passes and sound (a page that may sound is not slowed down
+    // by the browser); shown again, everything goes on from where it was.
+    function follow_visibility() {
+        if (!game) return;
+        game._web_set_hidden(document.hidden ? 1 : 0);
+        if (document.hidden) {
+            clearInterval(passes);
+            clearInterval(texts_followed);
+            passes = null;
+            if (audio) audio.suspend().catch(() => {});
+        } else if (passes === null) {
+            passes = setInterval(() => {
+                if (game) pass();
+            }, pass_interval_ms);
+            texts_followed = setInterval(follow_text, text_interval_ms);
+            pass();
+            if (audio) audio.resume().catch(() => {});
+        }
+    }
+
     function show_focus_hint() {
         if (game) say(document.hasFocus() || !pad.hidden ? "" : texts.click);
     }
 
     function started() {
         game = Module;
+        follow_visibility();
         show_focus_hint();
-        setInterval(() => {
-            if (game) pass();
-        }, pass_interval_ms);
         keep_awake();
     }
 
@@ -194,14 +348,22 @@
         let_sleep();
         if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
         stage.hidden = true;
+        tools.hidden = true;
+        screen_text.hidden = true;
         pad.hidden = true;
         say("");
         end.hidden = false;
         document.getElementById("again").focus();
     }
 
-    // A host that cannot send the isolation headers: a service worker of ours adds them, and
-    // the page loads again under it, once.
+    // The service worker keeps the site's files for the page to open with no network.
+    function keep_offline() {
+        if (!window.isSecureContext || !navigator.serviceWorker) return;
+        navigator.serviceWorker.register("service_worker.js").catch(() => {});
+    }
+
+    // A host that cannot send the isolation headers: the service worker adds them, and the page
+    // loads again under it, once.
     async function isolate() {
         const tried = "dessin-isolation-tried";
         if (!window.isSecureContext || !navigator.serviceWorker || sessionStorage.getItem(tried)) {
@@ -210,7 +372,7 @@
         }
         sessionStorage.setItem(tried, "1");
         try {
-            await navigator.serviceWorker.register("isolation_worker.js");
+            await navigator.serviceWorker.register("service_worker.js");
             await navigator.serviceWorker.ready;
             window.location.reload();
         } catch {
@@ -242,15 +404,24 @@
     window.addEventListener("blur", show_focus_hint);
     window.addEventListener("resize", lay_out);
     document.addEventListener("fullscreenchange", on_full_screen_change);
+    document.addEventListener("visibilitychange", follow_visibility);
     document.addEventListener("visibilitychange", keep_awake);
     canvas.addEventListener("pointerdown", () => canvas.focus());
-    // A page cannot refuse to close; while the game runs it asks the browser to confirm.
+    // A page cannot refuse to close; once something is drawn it asks the browser to confirm.
     window.addEventListener("beforeunload", (event) => {
-        if (!game) return;
+        if (!game || !drawing_kept()) return;
         event.preventDefault();
         event.returnValue = "";
     });
     document.getElementById("again").addEventListener("click", () => window.location.reload());
+    // Saving takes neither a key from the game nor the keyboard: the picture keeps the focus.
+    for (const button of document.querySelectorAll("button.save")) {
+        button.addEventListener("mousedown", (event) => event.preventDefault());
+        button.addEventListener("click", () => {
+            save_picture();
+            canvas.focus();
+        });
+    }
 
     if (window.matchMedia("(pointer: coarse)").matches) offer_pad(null);
     lay_out();
@@ -258,6 +429,7 @@
     say(texts.loading);
     if (window.crossOriginIsolated) {
         load_game();
+        keep_offline();
     } else {
         isolate();
     }

@@ -37,9 +37,10 @@ export const not_a_colour = 255;
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// The project's server on a free port of the loopback address; `plain` sends no isolation header.
-export async function start_server({ plain = false } = {}) {
-    const args = [join(repository, "scripts", "serve_web.mjs"), site, "--port", "0"];
+// The project's server on a free port of the loopback address, serving `folder` (the site by
+// default); `plain` sends no isolation header.
+export async function start_server({ plain = false, folder = site } = {}) {
+    const args = [join(repository, "scripts", "serve_web.mjs"), folder, "--port", "0"];
     if (plain) args.push("--plain");
     const server = spawn(process.execPath, args, { stdio: ["ignore", "pipe", "inherit"] });
     const address = await new Promise((resolve, reject) => {
@@ -71,12 +72,13 @@ export async function start_browser() {
     };
 }
 
-// The canvas as colour numbers, one byte a pixel, not_a_colour for any other colour; null while
-// the page has no canvas yet.
-async function read_picture(page) {
-    const encoded = await page.evaluate((palette, not_a_colour) => {
+// The canvas, or the PNG file given in base64, as colour numbers, one byte a pixel, not_a_colour
+// for any other colour; null while the page has no canvas yet.
+async function read_picture(page, png = null) {
+    const encoded = await page.evaluate(async (palette, not_a_colour, png) => {
         // Read through a copy made for reading, so that the page's own canvas stays as it is.
-        const canvas = document.getElementById("picture");
+        const canvas = png === null ? document.getElementById("picture") :
+            await createImageBitmap(new Blob([Uint8Array.from(atob(png), (c) => c.charCodeAt(0))]));
         if (!canvas) return null;
         const copy = document.createElement("canvas");
         copy.width = canvas.width;
@@ -96,7 +98,7 @@ async function read_picture(page) {
             text += String.fromCharCode(...out.subarray(i, i + 0x8000));
         }
         return btoa(text);
-    }, palette, not_a_colour);
+    }, palette, not_a_colour, png);
     return encoded === null ? null : new Picture(Buffer.from(encoded, "base64"));
 }
 
@@ -190,6 +192,12 @@ export class GamePage {
         const page = await browser.newPage();
         const game = new GamePage(page);
         await page.setViewport(viewport);
+        // Anything the page's Content-Security-Policy refuses shows in its console.
+        await page.evaluateOnNewDocument(() => {
+            document.addEventListener("securitypolicyviolation", (event) => {
+                console.error(`refused by ${event.effectiveDirective}: ${event.blockedURI}`);
+            });
+        });
         if (prepare) await page.evaluateOnNewDocument(prepare);
         await page.goto(address);
         return game;
@@ -207,12 +215,17 @@ export class GamePage {
         return read_picture(this.page);
     }
 
+    // A PNG file's picture, decoded by the browser, as picture() gives the canvas's.
+    picture_of_png(bytes) {
+        return read_picture(this.page, bytes.toString("base64"));
+    }
+
     // Polls the picture until `check` holds; returns the last picture read and whether it did.
     async wait_for(check, timeout_ms = key_timeout_ms) {
         const give_up = Date.now() + timeout_ms;
         for (;;) {
             const picture = await this.picture().catch((error) => {
-                // The page loading itself again (see isolation_worker.js) ends a read.
+                // The page loading itself again (see service_worker.js.in) ends a read.
                 if (/context was destroyed|navigation/i.test(error.message)) return null;
                 throw error;
             });
