@@ -15,19 +15,21 @@ const site = shared_site();
 const downloads = mkdtempSync(join(tmpdir(), "dessin-downloads-"));
 after(() => rmSync(downloads, { recursive: true, force: true }));
 
-// The browser puts what pages download in `downloads`, for as long as the session that asked
-// for it stays open.
+// The browser puts what pages download in a folder of `downloads`, for as long as the session
+// that asked for it stays open. Each save gets a folder of its own: two saves in one second
+// make files of one name, which the browser may write over.
 let download_session = null;
-async function allow_downloads() {
-    if (download_session) return;
-    download_session = await site.browser().target().createCDPSession();
+async function download_into_new_folder() {
+    if (!download_session) download_session = await site.browser().target().createCDPSession();
+    const folder = mkdtempSync(join(downloads, "save-"));
     await download_session.send("Browser.setDownloadBehavior",
-        { behavior: "allow", downloadPath: downloads });
+        { behavior: "allow", downloadPath: folder });
+    return folder;
 }
 
 // Clicks the button (or taps the pad's) and returns the name and bytes of the file that comes.
 async function save(game, { tap = false } = {}) {
-    const before_names = new Set(readdirSync(downloads));
+    const folder = await download_into_new_folder();
     if (tap) {
         await game.page.tap("#pad .save");
     } else {
@@ -35,8 +37,8 @@ async function save(game, { tap = false } = {}) {
     }
     const give_up = Date.now() + key_timeout_ms;
     for (;;) {
-        const name = readdirSync(downloads).find((n) => !before_names.has(n) && n.endsWith(".png"));
-        if (name) return { name, bytes: readFileSync(join(downloads, name)) };
+        const name = readdirSync(folder).find((n) => n.endsWith(".png"));
+        if (name) return { name, bytes: readFileSync(join(folder, name)) };
         assert.ok(Date.now() < give_up, "no file was saved");
         await sleep(50);
     }
@@ -57,7 +59,6 @@ async function check_file(game, file) {
 }
 
 test("at the notice the file holds the screen as shown", async () => {
-    await allow_downloads();
     const game = await site.open();
     const notice = expected_screen("notice", "ab");
     await game.wait_for((p) => p.equals(expected_screen("notice")), screen_timeout_ms);
@@ -74,7 +75,6 @@ test("at the notice the file holds the screen as shown", async () => {
 });
 
 test("on a touch screen the pad's button saves the screen as shown", async () => {
-    await allow_downloads();
     const game = await site.open({ viewport: { width: 800, height: 900, hasTouch: true, isMobile: true } });
     await game.wait_for((p) => p.equals(expected_screen("notice")), screen_timeout_ms);
     await game.page.waitForFunction(() => !document.getElementById("pad").hidden,
@@ -86,7 +86,6 @@ test("on a touch screen the pad's button saves the screen as shown", async () =>
 });
 
 test("on the board the file holds every cell in its colour, the pencil's in its own", async () => {
-    await allow_downloads();
     const game = await site.open();
     await game.go_to_board();
     const board = new Board();
@@ -100,7 +99,7 @@ test("on the board the file holds every cell in its colour, the pencil's in its 
     for (let i = 0; i < 5; ++i) {
         const picture = await check_file(game, await save(game));
         assert.ok(picture.shows_cells(board.cells, null), "the file is not the board");
-        await sleep(1100);  // a file a second: the names differ
+        await sleep(1100);  // a second apart, at other moments of the flicker
     }
     assert.equal(await game.page.evaluate(() => document.activeElement.id), "picture");
     await press("ArrowLeft");
