@@ -28,7 +28,7 @@ copy_tree() {
     mkdir -p "$1"
     (cd "$root" && {
         git ls-files -z --cached --others --exclude-standard | while IFS= read -r -d '' f; do
-            [ -e "$f" ] && printf '%s\0' "$f"
+            if [ -e "$f" ]; then printf '%s\0' "$f"; fi
         done
         printf '.git\0'
     } | tar --null -T - -cf -) | tar -C "$1" -xf -
@@ -89,14 +89,19 @@ explain() {
     cmp -s "$a" "$b" && return 0
     echo "DIFFERS: $name"
     is_archive "$a" || return 0
-    local listing_a listing_b
-    listing_a=$(7z l -slt "$a" | sed -n '/^----------$/,$p')
-    listing_b=$(7z l -slt "$b" | sed -n '/^----------$/,$p')
-    diff <(echo "$listing_a") <(echo "$listing_b") | sed 's/^/    /' || true
-    local unpacked
+    local listing_a listing_b unpacked
+    if ! listing_a=$(7z l -slt "$a") || ! listing_b=$(7z l -slt "$b"); then
+        echo "    7z cannot list it"
+        return 0
+    fi
+    diff <(echo "$listing_a" | sed -n '/^----------$/,$p') \
+        <(echo "$listing_b" | sed -n '/^----------$/,$p') | sed 's/^/    /' || true
     unpacked=$(mktemp -d "$work/unpacked.XXXXXX")
-    7z x -y -o"$unpacked/a" "$a" > /dev/null
-    7z x -y -o"$unpacked/b" "$b" > /dev/null
+    if ! 7z x -y -o"$unpacked/a" "$a" > /dev/null || ! 7z x -y -o"$unpacked/b" "$b" > /dev/null
+    then
+        echo "    7z cannot unpack it"
+        return 0
+    fi
     local member
     while IFS= read -r member; do
         if [ -f "$unpacked/a/$member" ] && [ -f "$unpacked/b/$member" ]; then
@@ -108,7 +113,8 @@ explain() {
         | sed 's|^\./||' | sort -u)
 }
 
-# Whether $2, or a member of it at any depth, holds the text $3; $1 names it.
+# Whether $2, or a member of it at any depth, holds the text $3; $1 names it. An archive that 7z
+# cannot unpack counts as holding it, since what it holds cannot be told.
 holds_text() {
     local name=$1 file=$2 text=$3
     if grep -q -a -F -- "$text" "$file"; then
@@ -118,7 +124,10 @@ holds_text() {
     is_archive "$file" || return 1
     local unpacked found=1
     unpacked=$(mktemp -d "$work/unpacked.XXXXXX")
-    7z x -y -o"$unpacked" "$file" > /dev/null
+    if ! 7z x -y -o"$unpacked" "$file" > /dev/null; then
+        echo "UNREADABLE: 7z cannot unpack $name to look for \"$text\""
+        return 0
+    fi
     local member
     while IFS= read -r member; do
         holds_text "$name → $member" "$unpacked/$member" "$text" && found=0
