@@ -29,8 +29,11 @@ struct PageView {
     std::array<std::uint32_t, screen_width * screen_height> pixels{};
     std::atomic<int> beeps_asked{0};
     KeysFollowed keys;  // the page's thread only: where the program stood before the last key
-    // 1 while the page is hidden: the program then waits at its key looks. A futex word.
+    // 1 while the page is hidden: the program then waits at its key looks.
     std::atomic<std::uint32_t> hidden{0};
+    // Counts what may end or interrupt that wait: the page shown again, a copy asked for. The
+    // futex word the program waits on.
+    std::atomic<std::uint32_t> wake_ups{0};
     // A copy of the picture asked for by the page, made by the program's thread between two
     // operations: the picture as the program means it, never the pencil's flicker half drawn.
     std::atomic<bool> copy_asked{false};
@@ -106,13 +109,16 @@ public:
     // The page learns of the end from the process's exit, which follows at once.
     void close() override {}
     // The drawing loop polls for keys without pause; while nobody sees the page it sleeps here
-    // instead (Atomics.wait on its worker), until the page is shown again.
+    // instead (Atomics.wait on its worker), until the page is shown again. A copy asked for
+    // meanwhile (a hidden tab being closed) is made at once. The count of wake-ups is read
+    // before the flags, so that one given after they were read ends the wait at once.
     void at_key_look() override {
         auto& view = page_view();
-        if (view.copy_asked.exchange(false, std::memory_order_acquire)) copy_picture(view);
-        auto& hidden = view.hidden;
-        while (hidden.load(std::memory_order_acquire) != 0) {
-            emscripten_futex_wait(&hidden, 1, std::numeric_limits<double>::infinity());
+        for (;;) {
+            const std::uint32_t seen = view.wake_ups.load(std::memory_order_acquire);
+            if (view.copy_asked.exchange(false, std::memory_order_acquire)) copy_picture(view);
+            if (view.hidden.load(std::memory_order_acquire) == 0) return;
+            emscripten_futex_wait(&view.wake_ups, seen, std::numeric_limits<double>::infinity());
         }
     }
 };
@@ -172,8 +178,11 @@ int web_wait_for_keys_handled() {
 }
 
 void web_ask_picture_copy() {
-    page_view().copy_made.store(false, std::memory_order_relaxed);
-    page_view().copy_asked.store(true, std::memory_order_release);
+    auto& view = page_view();
+    view.copy_made.store(false, std::memory_order_relaxed);
+    view.copy_asked.store(true, std::memory_order_release);
+    view.wake_ups.fetch_add(1, std::memory_order_release);
+    emscripten_futex_wake(&view.wake_ups, INT_MAX);
 }
 
 const unsigned char* web_picture_copy() {
@@ -187,8 +196,9 @@ const char* web_picture_copy_text() {
 }
 
 void web_set_hidden(int hidden) {
-    auto& word = page_view().hidden;
-    word.store(hidden != 0 ? 1 : 0, std::memory_order_release);
-    if (hidden == 0) emscripten_futex_wake(&word, INT_MAX);
+    auto& view = page_view();
+    view.hidden.store(hidden != 0 ? 1 : 0, std::memory_order_release);
+    view.wake_ups.fetch_add(1, std::memory_order_release);
+    emscripten_futex_wake(&view.wake_ups, INT_MAX);
 }
 }

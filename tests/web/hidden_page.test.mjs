@@ -3,7 +3,9 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { Board } from "./support/board.mjs";
-import { key_timeout_ms, sleep, shared_site } from "./support/game_page.mjs";
+import {
+    expected_screen, key_timeout_ms, screen_timeout_ms, sleep, shared_site,
+} from "./support/game_page.mjs";
 
 const site = shared_site();
 const measure_ms = 5000;
@@ -64,4 +66,40 @@ test("hidden behind another tab the board waits idle; shown again it is as it wa
     assert.deepEqual(game.console, []);
     await other.close();
     await game.close();
+});
+
+test("closed while hidden behind another tab, the page asks to confirm only once something is drawn", async () => {
+    const other = await site.browser().newPage();
+    try {
+        for (const drawn of [false, true]) {
+            const what = drawn ? "with a trail on the board" : "at the notice";
+            const game = await site.open();
+            const dialogs = [];
+            game.page.on("dialog", async (dialog) => {
+                dialogs.push(dialog.type());
+                await dialog.dismiss();
+            });
+            if (drawn) {
+                await game.go_to_board();
+                const board = new Board();
+                await game.press("ArrowRight");
+                board.press("ArrowRight");
+                assert.ok((await game.wait_for((p) => board.shown_by(p))).held, "the board after Right");
+            } else {
+                await game.wait_for((p) => p.equals(expected_screen("notice")), screen_timeout_ms);
+            }
+            await other.bringToFront();
+            await wait_for_hidden(game.page, true);
+            await game.page.close({ runBeforeUnload: true });
+            const give_up = Date.now() + key_timeout_ms;
+            while (dialogs.length === 0 && !game.page.isClosed() && Date.now() < give_up) {
+                await sleep(50);
+            }
+            assert.deepEqual(dialogs, drawn ? ["beforeunload"] : [], what);
+            assert.equal(game.page.isClosed(), !drawn, what);
+            if (!game.page.isClosed()) await game.close();
+        }
+    } finally {
+        await other.close();
+    }
 });
