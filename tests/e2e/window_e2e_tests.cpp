@@ -234,13 +234,14 @@ TEST_F(GameWindow, ClientAreaIs640By350CentredOnTheScreen) {
 
 TEST_F(GameWindow, StartsWithABlackBoardAndTheWhitePencilInTheMiddle) {
     const Cell pencil{start_row, start_column};
-    bool pencil_white_once = false;
     for (const Picture& picture : shots()) {
         EXPECT_TRUE(shows_pencil(picture, pencil, white)) << describe(picture, {pencil});
         EXPECT_TRUE(black_except(picture, {pencil}));
-        pencil_white_once = pencil_white_once || solid(picture, pencil, white);
     }
-    EXPECT_TRUE(pencil_white_once) << "the pencil's cell never showed white";
+    // The flicker may be caught in grey by every one of a few shots, most of all in a slowed
+    // build, so the white comes back within a wait rather than among the shots.
+    EXPECT_TRUE(wait_for([&](const Picture& picture) { return solid(picture, pencil, white); }))
+        << "the pencil's cell never showed white again";
 }
 
 TEST_F(GameWindow, PencilCellFlickersToDarkGrey) {
