@@ -320,13 +320,13 @@ private:
         if (dirty.empty()) return;
 
         SDL_Rect rows{0, dirty.first, screen_width, dirty.last - dirty.first};
-        SDL_Rect target{place.x, place.y + dirty.first * place.scale, screen_width * place.scale,
-                        rows.h * place.scale};
+        const int factor = place.size.width / screen_width;
+        SDL_Rect target{place.x, place.y + dirty.first * factor, place.size.width, rows.h * factor};
         // A window manager may ignore the window's fixed size, and a screen may be narrower than
         // the picture: then only a blit, which clips, may write into the window.
         const bool fits = place.x >= 0 && place.y >= 0 && place.x + screen_width <= surface->w &&
                           place.y + screen_height <= surface->h;
-        if (place.scale == 1 && fits && surface->format->BytesPerPixel == 4) {
+        if (factor == 1 && fits && surface->format->BytesPerPixel == 4) {
             // Straight into the window's pixels, in their own format: no copy, no blit.
             if (surface->format->format != surface_format_) {
                 surface_format_ = surface->format->format;

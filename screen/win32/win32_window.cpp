@@ -375,24 +375,24 @@ private:
         RECT client{};
         GetClientRect(window_, &client);
         const PicturePlacement place = place_picture(client.right, client.bottom, full_screen_);
+        const int factor = place.size.width / screen_width;
         if (whole && full_screen_) {
             const auto black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
             const RECT bands[4] = {
                 {0, 0, client.right, place.y},
-                {0, place.y + screen_height * place.scale, client.right, client.bottom},
-                {0, place.y, place.x, place.y + screen_height * place.scale},
-                {place.x + screen_width * place.scale, place.y, client.right,
-                 place.y + screen_height * place.scale}};
+                {0, place.y + screen_height * factor, client.right, client.bottom},
+                {0, place.y, place.x, place.y + screen_height * factor},
+                {place.x + screen_width * factor, place.y, client.right,
+                 place.y + screen_height * factor}};
             for (const RECT& band : bands) FillRect(dc, &band, black);
         }
         const int height = rows.last - rows.first;
-        if (place.scale == 1) {
+        if (factor == 1) {
             BitBlt(dc, place.x, place.y + rows.first, screen_width, height, frame_dc_, 0,
                    rows.first, SRCCOPY);
         } else {
-            StretchBlt(dc, place.x, place.y + rows.first * place.scale, screen_width * place.scale,
-                       height * place.scale, frame_dc_, 0, rows.first, screen_width, height,
-                       SRCCOPY);
+            StretchBlt(dc, place.x, place.y + rows.first * factor, screen_width * factor,
+                       height * factor, frame_dc_, 0, rows.first, screen_width, height, SRCCOPY);
         }
         GdiFlush();
     }
