@@ -23,6 +23,7 @@
 #include "screen/facility.h"
 #include "screen/model/palette.h"
 #include "screen/model/text_screen.h"
+#include "screen/picture_scaling.h"
 #include "screen/pixel_colours.h"
 #include "screen/screen.h"
 
@@ -205,6 +206,59 @@ void full_window_convert(benchmark::State& state) {
     }
 }
 
+// Every row of a picture of changing colours into 32-bit pixels at a scale: at 100 % as the
+// window thread converts into the window, elsewhere through the scaler at the size the scale
+// gives. Into memory only, so that the show, which the display server does, plays no part.
+void convert_at_percent(benchmark::State& state, int percent) {
+    const screen::DisplayScale scale = screen::scale_of_dpi(96 * percent / 100);
+    const screen::PixelSize size = screen::scaled_picture_size(scale);
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(size.width) *
+                                      static_cast<std::size_t>(size.height));
+    TextScreen::Picture picture{};
+    for (std::size_t i = 0; i < picture.size(); ++i) {
+        picture[i] = static_cast<std::uint8_t>((i / 8 + i / (8 * screen_width)) % 16);
+    }
+    screen::PictureScaler scaler(size);
+    const auto pitch = static_cast<std::ptrdiff_t>(size.width * sizeof(std::uint32_t));
+    for (auto _ : state) {
+        if (percent == 100) {
+            for (int y = 0; y < screen_height; ++y) {
+                screen::colour_pixels(picture.data() + y * screen_width, screen_width,
+                                      target->colours, pixels.data() + y * screen_width);
+            }
+        } else {
+            scaler.draw(picture, {0, screen_height}, target->colours,
+                        reinterpret_cast<std::uint8_t*>(pixels.data()), pitch);
+        }
+        benchmark::DoNotOptimize(pixels.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void convert_at_100(benchmark::State& state) {
+    convert_at_percent(state, 100);
+}
+
+void convert_at_150(benchmark::State& state) {
+    convert_at_percent(state, 150);
+}
+
+void convert_at_200(benchmark::State& state) {
+    convert_at_percent(state, 200);
+}
+
+// A memcpy of as many bytes as the picture has at 200 %.
+void memcpy_argb_picture_at_200(benchmark::State& state) {
+    const std::size_t bytes = argb_bytes * 4;
+    std::vector<std::uint8_t> from(bytes, 1);
+    std::vector<std::uint8_t> to(bytes);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+}
+
 // What the window thread does when every row changed: take the whole picture from the last
 // operation's copy, convert it into the window, and show it. A clear, untimed, changes every row
 // before each pass.
@@ -309,6 +363,10 @@ void register_all() {
     add("drawing_loop_pass", drawing_loop_pass);
     add("memcpy_argb_picture", memcpy_argb_picture);
     add("full_window_convert", full_window_convert);
+    add("convert_at_100", convert_at_100);
+    add("convert_at_150", convert_at_150);
+    add("convert_at_200", convert_at_200);
+    add("memcpy_argb_picture_at_200", memcpy_argb_picture_at_200);
     add("full_window_pass", full_window_pass);
     add("full_window_show", full_window_show);
     add("x_round_trip", x_round_trip);
@@ -347,6 +405,15 @@ int main(int argc, char** argv) {
                  ns["drawing_loop_pass"] / ns["lock_and_unlock"]);
     print_result(out, "full_window_pass_over_memcpy",
                  ns["full_window_pass"] / ns["memcpy_argb_picture"]);
+    // Per device pixel: 200 % has four times the pixels of 100 %, 150 % 2.25 times.
+    print_result(out, "convert_at_200_per_pixel_over_100",
+                 ns["convert_at_200"] / 4 / ns["convert_at_100"]);
+    print_result(out, "convert_at_150_per_pixel_over_100",
+                 ns["convert_at_150"] / 2.25 / ns["convert_at_100"]);
+    print_result(out, "convert_at_100_over_memcpy",
+                 ns["convert_at_100"] / ns["memcpy_argb_picture"]);
+    print_result(out, "convert_at_200_over_memcpy",
+                 ns["convert_at_200"] / ns["memcpy_argb_picture_at_200"]);
     // Without a window these are skipped, and have no time to compare.
     for (const std::string name : {"full_window_show", "x_round_trip"}) {
         if (ns.contains(name)) {

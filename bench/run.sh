@@ -235,6 +235,17 @@ table=$(awk -v cores="$(nproc)" '
             "x_round_trip_loop_spinning_ns", "us")
         row("memcpy of 640 × 350 × 4 bytes, drawing loop spinning",
             "memcpy_argb_picture_loop_spinning_ns", "us")
+        row("Picture into pixels at 200 % ÷ at 100 %, per device pixel",
+            "convert_at_200_per_pixel_over_100", "x", 2)
+        row("Picture into pixels at 150 % ÷ at 100 %, per device pixel",
+            "convert_at_150_per_pixel_over_100", "x")
+        row("Picture into pixels at 100 % ÷ memcpy of as many bytes", "convert_at_100_over_memcpy",
+            "x")
+        row("Picture into pixels at 200 % ÷ memcpy of as many bytes", "convert_at_200_over_memcpy",
+            "x")
+        row("Picture into pixels at 100 %", "convert_at_100_ns", "us")
+        row("Picture into pixels at 150 %", "convert_at_150_ns", "us")
+        row("Picture into pixels at 200 %", "convert_at_200_ns", "us")
         row("Full-window pass ÷ memcpy, cores otherwise idle", "full_window_pass_over_memcpy", "x")
         row("Full-window pass: copy, convert into the window, show", "full_window_pass_ns", "us")
         row("  of which convert", "full_window_convert_ns", "us")

@@ -62,11 +62,12 @@ PictureScaler::PictureScaler(PixelSize size)
     : size_{std::max(size.width, screen_width), std::max(size.height, screen_height)},
       columns_(spans(size_.width, screen_width)),
       rows_(spans(size_.height, screen_height)),
-      row_pixels_(screen_width),
-      scaled_rows_(static_cast<std::size_t>(size_.width) * screen_height) {
+      row_pixels_(screen_width) {
     if (size_.width % screen_width == 0 && size_.height % screen_height == 0 &&
         size_.width / screen_width == size_.height / screen_height) {
         whole_ = size_.width / screen_width;
+    } else {
+        scaled_rows_.resize(static_cast<std::size_t>(size_.width) * screen_height);
     }
 }
 
@@ -85,15 +86,17 @@ DirtyRows PictureScaler::device_rows(DirtyRows rows) const {
 
 void PictureScaler::scale_row(const std::uint8_t* numbers, const PixelColours& colours,
                               std::uint32_t* out) {
-    if (whole_ > 0) {
-        for (int x = 0; x < screen_width; ++x) {
-            const std::uint32_t pixel = colours[numbers[x] & 15];
-            std::fill_n(out + x * whole_, whole_, pixel);
-        }
-        return;
-    }
     colour_pixels(numbers, screen_width, colours, row_pixels_.data());
     const std::uint32_t* row = row_pixels_.data();
+    if (whole_ == 2) {
+        // The usual whole factor, in a loop the compiler widens.
+        for (int x = 0; x < screen_width; ++x) out[2 * x] = out[2 * x + 1] = row[x];
+        return;
+    }
+    if (whole_ > 0) {
+        for (int x = 0; x < screen_width; ++x) std::fill_n(out + x * whole_, whole_, row[x]);
+        return;
+    }
     for (std::size_t x = 0; x < columns_.size(); ++x) {
         const Span span = columns_[x];
         out[x] = span.next_share == 0
@@ -108,6 +111,20 @@ DirtyRows PictureScaler::draw(const TextScreen::Picture& picture, DirtyRows rows
     const DirtyRows device = device_rows(rows);
     if (device.empty()) return device;
     const auto width = static_cast<std::size_t>(size_.width);
+    const auto row_at = [&](int y) { return reinterpret_cast<std::uint32_t*>(out + y * pitch); };
+    if (whole_ > 0) {
+        // Each picture row scaled across once, straight into its first device row, and copied
+        // into the others.
+        for (int y = device.first; y < device.last; ++y) {
+            if (y == device.first || y % whole_ == 0) {
+                scale_row(picture.data() + static_cast<std::size_t>(y / whole_) * screen_width,
+                          colours, row_at(y));
+            } else {
+                std::memcpy(row_at(y), row_at(y - 1), width * sizeof(std::uint32_t));
+            }
+        }
+        return device;
+    }
     // Every picture row the device rows reach, the neighbours they blend with included.
     const Span& last = rows_[static_cast<std::size_t>(device.last - 1)];
     const int first_needed = rows_[static_cast<std::size_t>(device.first)].first;
@@ -118,7 +135,7 @@ DirtyRows PictureScaler::draw(const TextScreen::Picture& picture, DirtyRows rows
     }
     for (int y = device.first; y < device.last; ++y) {
         const Span span = rows_[static_cast<std::size_t>(y)];
-        auto* to = reinterpret_cast<std::uint32_t*>(out + y * pitch);
+        std::uint32_t* to = row_at(y);
         const std::uint32_t* a = scaled_rows_.data() + static_cast<std::size_t>(span.first) * width;
         if (span.next_share == 0) {
             std::memcpy(to, a, width * sizeof(std::uint32_t));
