@@ -13,18 +13,9 @@ set(dessin_icon_files ${DESSIN_ICON_DIR}/scalable/apps/dessin.svg)
 foreach(size IN LISTS DESSIN_ICON_SIZES)
     list(APPEND dessin_icon_files ${DESSIN_ICON_DIR}/${size}x${size}/apps/dessin.png)
 endforeach()
-# The generator runs on the build machine: a build for another processor takes the one of a
-# native build, named by DESSIN_MAKE_ICON, as it does the font generator.
-if(CMAKE_CROSSCOMPILING)
-    set(DESSIN_MAKE_ICON "" CACHE FILEPATH "The icon generator of a native build")
-    if(NOT EXISTS "${DESSIN_MAKE_ICON}")
-        message(FATAL_ERROR "A build for another system needs -DDESSIN_MAKE_ICON=<native make_icon>")
-    endif()
-    set(dessin_make_icon ${DESSIN_MAKE_ICON})
-else()
-    add_executable(make_icon tools/make_icon.cpp)
+dessin_generator(make_icon dessin_make_icon)
+if(TARGET make_icon)
     target_link_libraries(make_icon PRIVATE dessin_screen_model ZLIB::ZLIB)
-    set(dessin_make_icon make_icon)
 endif()
 add_custom_command(
     OUTPUT ${dessin_icon_files}

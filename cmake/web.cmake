@@ -40,20 +40,17 @@ endforeach()
 
 # The icons the manifest names, drawn by the icon generator of a native build: one for any use,
 # one with the margin a maskable icon needs.
-set(DESSIN_MAKE_ICON "" CACHE FILEPATH "The icon generator of a native build")
-if(NOT EXISTS "${DESSIN_MAKE_ICON}")
-    message(FATAL_ERROR "The page needs -DDESSIN_MAKE_ICON=<native make_icon>")
-endif()
+dessin_generator(make_icon dessin_make_icon)
 set(dessin_web_icons ${DESSIN_GENERATED}/web_icons)
 add_custom_command(
     OUTPUT ${dessin_site_dir}/icon-192.png ${dessin_site_dir}/icon-512-maskable.png
-    COMMAND ${DESSIN_MAKE_ICON} ${dessin_web_icons}/any 192
-    COMMAND ${DESSIN_MAKE_ICON} --maskable ${dessin_web_icons}/maskable 512
+    COMMAND ${dessin_make_icon} ${dessin_web_icons}/any 192
+    COMMAND ${dessin_make_icon} --maskable ${dessin_web_icons}/maskable 512
     COMMAND ${CMAKE_COMMAND} -E copy ${dessin_web_icons}/any/192x192/apps/dessin.png
         ${dessin_site_dir}/icon-192.png
     COMMAND ${CMAKE_COMMAND} -E copy ${dessin_web_icons}/maskable/512x512/apps/dessin.png
         ${dessin_site_dir}/icon-512-maskable.png
-    DEPENDS ${DESSIN_MAKE_ICON}
+    DEPENDS ${dessin_make_icon}
     COMMENT "Drawing the page's icons")
 list(APPEND dessin_page_outputs ${dessin_site_dir}/icon-192.png
     ${dessin_site_dir}/icon-512-maskable.png)

@@ -16,16 +16,24 @@ if [ "${1:-}" = --arch ]; then
     arch=${2:?"--arch needs an architecture: arm64"}
 fi
 
+# Builds for release with Debian's flags in $1, with the further CMake options after it, makes
+# the package there and prints its SHA-256.
+build_package() {
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+        -DDESSIN_TESTS=OFF "$@" \
+        -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+        -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" > /dev/null
+    cmake --build "$dir" --parallel "$(nproc)"
+    (cd "$dir" && cpack -G DEB > /dev/null)
+    dessin_print_checksums "$dir"/dessin_*.deb
+}
+
 if [ "$arch" = "$native" ]; then
     dessin_install_missing "${dessin_packages[@]}" "${dessin_package_packages[@]}"
     dessin_source_date_epoch
-    cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-        -DDESSIN_TESTS=OFF \
-        -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
-        -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" > /dev/null
-    cmake --build build-package --parallel "$(nproc)"
-    (cd build-package && cpack -G DEB > /dev/null)
-    dessin_print_checksums build-package/dessin_*.deb
+    build_package build-package
     exit
 fi
 
@@ -37,16 +45,8 @@ dessin_add_architecture arm64
 dessin_install_missing "${dessin_packages[@]}" "${dessin_package_packages[@]}" \
     "${dessin_arm64_packages[@]}"
 dessin_source_date_epoch
-cmake -S . -B build-package-arm64/native -DCMAKE_BUILD_TYPE=Release -DDESSIN_TESTS=OFF > /dev/null
-cmake --build build-package-arm64/native --parallel "$(nproc)" --target make_font make_icon
+dessin_build_generators build-package-arm64 make_font make_icon
 # The flags Debian gives an arm64 build (its own hardening, none of amd64's).
 export DEB_HOST_ARCH=arm64
-cmake -S . -B build-package-arm64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DDESSIN_TESTS=OFF \
-    -DDESSIN_MAKE_FONT="$PWD/build-package-arm64/native/make_font" \
-    -DDESSIN_MAKE_ICON="$PWD/build-package-arm64/native/make_icon" \
-    -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
-    -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" > /dev/null
-cmake --build build-package-arm64 --parallel "$(nproc)"
-(cd build-package-arm64 && cpack -G DEB > /dev/null)
-dessin_print_checksums build-package-arm64/dessin_*_arm64.deb
+build_package build-package-arm64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
+    "${dessin_generators[@]}"

@@ -110,3 +110,17 @@ dessin_print_checksums() {
     echo "SHA-256:"
     sha256sum "$@"
 }
+
+# Builds natively, in $1/native, the generators named after it (make_font, make_icon) that a
+# build for another system runs on this machine, and sets dessin_generators to the CMake options
+# that name them (DESSIN_MAKE_FONT, DESSIN_MAKE_ICON).
+dessin_build_generators() {
+    local native=$1/native generator
+    shift
+    cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=Release -DDESSIN_TESTS=OFF > /dev/null
+    cmake --build "$native" --parallel "$(nproc)" --target "$@"
+    dessin_generators=()
+    for generator in "$@"; do
+        dessin_generators+=(-DDESSIN_${generator^^}="$PWD/$native/$generator")
+    done
+}

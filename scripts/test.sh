@@ -44,12 +44,10 @@ build_and_test() {
 arm64_build_and_test() {
     local started=$SECONDS
     echo "== the arm64 build, its unit tests and package under qemu"
-    cmake -S . -B build-arm64/native -DCMAKE_BUILD_TYPE=Release -DDESSIN_TESTS=OFF > /dev/null
-    cmake --build build-arm64/native --parallel "$jobs" --target make_font make_icon
+    dessin_build_generators build-arm64 make_font make_icon
     cmake -S . -B build-arm64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
         -DCMAKE_BUILD_TYPE=Release -DDESSIN_TESTS=ON -DDESSIN_WERROR=ON \
-        -DDESSIN_MAKE_FONT="$PWD/build-arm64/native/make_font" \
-        -DDESSIN_MAKE_ICON="$PWD/build-arm64/native/make_icon" > /dev/null
+        "${dessin_generators[@]}" > /dev/null
     cmake --build build-arm64 --parallel "$jobs"
     (cd build-arm64 && ctest --output-on-failure --timeout 600 -j "$jobs")
     echo "== the arm64 build and its tests took $((SECONDS - started)) s"

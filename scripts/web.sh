@@ -23,14 +23,12 @@ while [ $# -gt 0 ]; do
 done
 
 # The font and icon generators run on this machine, from a native build of their own.
-cmake -S . -B build-web/native -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDESSIN_TESTS=OFF > /dev/null
-cmake --build build-web/native --parallel "$(nproc)" --target make_font make_icon
+dessin_build_generators build-web make_font make_icon
 # emcc's optimizer needs Debian's acorn, which a node not from Debian does not look for.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 toolchain=$(em-config EMSCRIPTEN_ROOT)/cmake/Modules/Platform/Emscripten.cmake
 cmake -S . -B build-web -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-    -DDESSIN_WERROR=ON -DDESSIN_MAKE_FONT="$PWD/build-web/native/make_font" \
-    -DDESSIN_MAKE_ICON="$PWD/build-web/native/make_icon" > /dev/null
+    -DDESSIN_WERROR=ON "${dessin_generators[@]}" > /dev/null
 cmake --build build-web --parallel "$(nproc)"
 
 [ $serve -eq 1 ] || exit 0

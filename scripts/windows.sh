@@ -15,12 +15,10 @@ run_tests=false
 [ "${1:-}" = --test ] && run_tests=true
 jobs=$(nproc)
 
-cmake -S . -B build-windows/native -DCMAKE_BUILD_TYPE=Release -DDESSIN_TESTS=OFF > /dev/null
-cmake --build build-windows/native --parallel "$jobs" --target make_font
-
+dessin_build_generators build-windows make_font
 cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
     -DCMAKE_BUILD_TYPE=Release -DDESSIN_WERROR=ON -DDESSIN_TESTS="$([ $run_tests = true ] && echo ON || echo OFF)" \
-    -DDESSIN_MAKE_FONT="$PWD/build-windows/native/make_font" > /dev/null
+    "${dessin_generators[@]}" > /dev/null
 cmake --build build-windows --parallel "$jobs"
 (cd build-windows && cpack > /dev/null)
 dessin_print_checksums build-windows/dessin.exe build-windows/dessin-*-win64.exe \
