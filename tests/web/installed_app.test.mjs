@@ -89,7 +89,9 @@ test("after one visit the page opens and plays through both screens to the board
         await first.wait_for((p) => p.equals(expected_screen("notice")), screen_timeout_ms);
         const { names, files } = await wait_for_offline_files(first.page);
         assert.equal(names.length, 1);
-        assert.match(names[0], /^dessin-[0-9a-f]{16}$/);
+        // Named after the site's scope, then the build.
+        assert.equal(names[0].replace(/dessin-[0-9a-f]{16}$/, "<build>"),
+            `${server.address} <build>`);
         assert.ok(["/", "/index.html", "/dessin.wasm", "/dessin.worker.js"]
             .every((file) => files.includes(file)), `the cache holds ${files}`);
         await first.close();

@@ -1,5 +1,6 @@
 // A new build on the host: the open game goes on with the files of the build it started with,
-// and the page takes the new build's files, all of them, at its next start.
+// and the page takes the new build's files, all of them, at its next start; the caches of another
+// site of the same origin are left alone.
 import assert from "node:assert/strict";
 import { appendFileSync, cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -16,7 +17,7 @@ function served(page) {
     return page.evaluate(async () => {
         await navigator.serviceWorker.ready;
         const style = await (await fetch("page.css")).text();
-        return { caches: await caches.keys(), new_style: style.includes("/* new build */") };
+        return { caches: (await caches.keys()).sort(), new_style: style.includes("/* new build */") };
     });
 }
 
@@ -30,6 +31,11 @@ test("a new build is taken at the page's next start, never during a game, and wh
         await first.wait_for((p) => p.equals(expected_screen("notice")), screen_timeout_ms);
         const old_build = await served(first.page);
         assert.equal(old_build.caches.length, 1);
+        // Caches are named after the site's scope, then the build.
+        const scope = old_build.caches[0].split(" ")[0];
+        const new_cache = `${scope} dessin-0123456789abcdef`;
+        const other_site = `${scope}autre/ dessin-fedcba9876543210`;
+        await first.page.evaluate((name) => caches.open(name), other_site);
         await first.close();
 
         // The new build: another style sheet, so another worker with another cache.
@@ -44,7 +50,7 @@ test("a new build is taken at the page's next start, never during a game, and wh
             (await navigator.serviceWorker.getRegistration()).waiting !== null,
         { timeout: screen_timeout_ms, polling: 100 });
         assert.deepEqual(await served(during.page),
-            { caches: [...old_build.caches, "dessin-0123456789abcdef"], new_style: false });
+            { caches: [...old_build.caches, new_cache, other_site].sort(), new_style: false });
         const board = new Board();
         await during.press("j");
         board.press("j");
@@ -57,7 +63,7 @@ test("a new build is taken at the page's next start, never during a game, and wh
         const next = await GamePage.open(chromium.browser, server.address);
         await next.go_to_board();
         assert.deepEqual(await served(next.page),
-            { caches: ["dessin-0123456789abcdef"], new_style: true });
+            { caches: [new_cache, other_site].sort(), new_style: true });
         assert.deepEqual(next.console, []);
         await next.close();
     } finally {
