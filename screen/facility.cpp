@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "screen/screen.h"
@@ -13,6 +14,26 @@ namespace {
 
 BackendOpener backend_opener = open_platform_backend;
 ExitFunction exit_function = std::exit;
+
+// Where the keys' trace goes when the program ends: named by DESSIN_KEY_TRACE, for benchmarks
+// and tests that follow keys through a game they run; empty when nobody asked.
+std::string key_trace_path;
+
+void start_key_trace() {
+    const char* path = std::getenv("DESSIN_KEY_TRACE");
+    if (!path || *path == '\0' || !key_trace_path.empty()) return;
+    key_trace_path = path;
+    key_trace().start();
+}
+
+void write_key_trace() {
+    if (key_trace_path.empty()) return;
+    const std::string text = key_trace_text(key_trace().stop());
+    if (std::FILE* file = std::fopen(key_trace_path.c_str(), "w")) {
+        std::fputs(text.c_str(), file);
+        std::fclose(file);
+    }
+}
 
 }  // namespace
 
@@ -53,6 +74,7 @@ PictureChanges take_picture_changes(TextScreen::Picture& shown) {
     PictureState state;
     PictureChanges changes;
     changes.rows = facility().handover.take_into(shown, state);
+    key_trace().note(KeyStage::taken);
     changes.background = state.background;
     changes.focus = state.focus;
     return changes;
@@ -63,6 +85,7 @@ void queue_keys(std::span<const std::string> keys) {
     auto& f = facility();
     std::lock_guard pushing(f.key_pushers);
     f.keys.push(keys);
+    key_trace().note(KeyStage::queued);
     f.key_batches.fetch_add(1, std::memory_order_release);
 }
 
@@ -122,6 +145,7 @@ void open_screen() {
         f.text = TextScreen{};
     }
     f.keys.clear();
+    screen::start_key_trace();
     f.backend = screen::backend_opener();
     if (!f.backend) {
         std::fputs("dessin : impossible d'ouvrir une fenêtre ou un terminal\n", stderr);
@@ -135,6 +159,7 @@ void end_program(int status) {
         f.backend->close();
         f.backend.reset();
     }
+    screen::write_key_trace();
     screen::exit_function(status);
     std::_Exit(status);
 }

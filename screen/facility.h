@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "screen/backend.h"
+#include "screen/key_trace.h"
 #include "screen/model/key_queue.h"
 #include "screen/model/text_screen.h"
 #include "screen/picture_handover.h"
@@ -48,6 +49,7 @@ public:
     ~Operation() {
         f_.handover.publish(f_.text);
         f_.lock.unlock();
+        key_trace().note(KeyStage::handed_over);
     }
     Operation(const Operation&) = delete;
     Operation& operator=(const Operation&) = delete;

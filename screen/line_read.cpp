@@ -39,6 +39,7 @@ void read_line(std::string& target) {
             screen::Operation operation;
             const std::string key = f.keys.pop();
             if (!key.empty()) {
+                screen::key_trace().note(screen::KeyStage::read);
                 edit = editor.apply(key);
                 if (edit == LineEdit::finished) {
                     end_entry_line(f.text, start, editor.entry());

@@ -65,5 +65,7 @@ std::string read_key() {
     auto& f = facility();
     if (f.backend) f.backend->at_key_look();
     ++f.key_reads;
-    return f.keys.pop();
+    std::string key = f.keys.pop();
+    if (!key.empty()) screen::key_trace().note(screen::KeyStage::read);
+    return key;
 }

@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "screen/backend.h"
+#include "screen/key_trace.h"
 
 namespace screen {
 
@@ -34,6 +35,7 @@ void run_passes(const std::atomic<bool>& stop, Pass pass, WaitUntil wait_until) 
         if (now >= next_pass) {
             pass_log().note_pass();
             pass();
+            key_trace().note(KeyStage::pass_ended);
             next_pass += pass_interval;
             if (next_pass <= now) next_pass = now + pass_interval;
             continue;
@@ -51,6 +53,7 @@ void run_passes(const std::atomic<bool>& stop, Pass pass, WaitUntil wait_until) 
         // Once the program has acted on the keys, a pass shows it at once.
         if (keys_came ? wait_for_keys_handled(keys) : keys_handled(keys)) {
             pass();
+            key_trace().note(KeyStage::pass_ended);
             recheck_at = never;
         } else {
             recheck_at = Clock::now() + key_recheck_interval;

@@ -168,6 +168,8 @@ private:
         // only fill SDL's queue.
         SDL_EventState(SDL_KEYUP, SDL_IGNORE);
         SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
+        // A key's trace starts at the X event itself, which carries the server's time.
+        if (key_trace().on()) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 
         window_ =
             SDL_CreateWindow(window_title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -224,8 +226,8 @@ private:
         SDL_Event event;
         if (!next_event(deadline, event)) return;
         events_.clear();
-        events_.push_back(event);
-        while (SDL_PollEvent(&event)) events_.push_back(event);
+        take_event(event);
+        while (SDL_PollEvent(&event)) take_event(event);
         handle_events();
     }
 
@@ -274,6 +276,26 @@ private:
         }
         if (switch_wanted) switch_full_screen();
         queue_keys(keys_);
+    }
+
+    // Keeps the event for handle_events. A key's trace starts here: the X event that SDL hands
+    // with it lives only until the next poll.
+    void take_event(const SDL_Event& event) {
+        if (key_trace().on()) note_key_event(event);
+        events_.push_back(event);
+    }
+
+    // Starts a key's trace: on X11 at the key press event, with the time the server gave it.
+    void note_key_event(const SDL_Event& event) const {
+        if (event.type == SDL_SYSWMEVENT) {
+            const SDL_SysWMmsg& message = *event.syswm.msg;
+            if (message.subsystem == SDL_SYSWM_X11 && message.msg.x11.event.type == KeyPress) {
+                key_trace().note_received(
+                    from_x_server_time(message.msg.x11.event.xkey.time, Clock::now()));
+            }
+        } else if (event.type == SDL_KEYDOWN && !x11_display_) {
+            key_trace().note_received();
+        }
     }
 
     void handle_window_event(Uint8 what) {
@@ -344,6 +366,10 @@ private:
             redraw_all_ = false;
         } else {
             SDL_UpdateWindowSurfaceRects(window_, &target, 1);
+        }
+        if (key_trace().on() && x11_display_) {
+            XSync(x11_display_, False);
+            key_trace().note(KeyStage::acknowledged);
         }
     }
 

@@ -236,6 +236,7 @@ private:
             std::array<char, read_chunk_bytes> bytes;
             const ssize_t count = ::read(STDIN_FILENO, bytes.data(), bytes.size());
             if (count > 0) {
+                key_trace().note_received();
                 parser_.feed({bytes.data(), static_cast<std::size_t>(count)}, keys_);
                 last_byte_at_ = Clock::now();
                 return;

@@ -25,6 +25,10 @@ void start_game(X11Session& session, const std::filesystem::path& program,
 // in the screen's corner, and a screen narrower than the window shrank it).
 void manage_windows(X11Session& session);
 
+// Whether the game under test talks to the X server itself (through SDL), as the builds for Linux
+// do; the Windows build under Wine goes through Wine's own connection.
+bool game_speaks_x11();
+
 // What the game's window needs before it has the keyboard: nothing for the game built here,
 // which takes the focus itself; under Wine, which leaves the focus to a window manager and runs
 // here without one, the click a window manager would turn into the focus.

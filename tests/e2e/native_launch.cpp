@@ -13,6 +13,10 @@ void start_game(X11Session& session, const std::filesystem::path& program,
     session.start_program(program, extra_environment);
 }
 
+bool game_speaks_x11() {
+    return true;
+}
+
 void manage_windows(X11Session& session) {
     session.start_window_manager();
 }

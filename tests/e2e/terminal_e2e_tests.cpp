@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/e2e/game_command.h"
+#include "tests/e2e/key_trace_file.h"
 #include "tests/e2e/tmux_session.h"
 
 namespace {
@@ -164,6 +165,37 @@ protected:
     std::unique_ptr<tmux::Session> session_;
     std::filesystem::path record_;
 };
+
+// Each key the game took, from the bytes read to the end of the pass that wrote what it drew,
+// every stage noted once and no earlier than the one before.
+TEST_F(TerminalGame, TracesEachKeyThroughEveryStageInOrder) {
+    const e2e::WorkDirectory traces("key_trace");
+    const auto trace_file = traces.path() / "keys.trace";
+    ASSERT_NO_FATAL_FAILURE(start(
+        80, 25, {"COLORTERM=truecolor", "DESSIN_KEY_TRACE=" + trace_file.string()}, true_colours));
+    ASSERT_NO_FATAL_FAILURE(reach_board());
+    ASSERT_NO_FATAL_FAILURE(press("Right", [&](const tmux::PaneCapture& pane) {
+        return is_block(pane.at(12, 41), true_colours.white) &&
+               is_block(pane.at(12, 40), true_colours.white);
+    }));
+    session_->send_key("Escape");
+    ASSERT_EQ(wait_for_ending(), "exited 0");
+    const auto entries = e2e::read_key_trace(trace_file);
+    // Return at each information screen, Right, then Escape, which ends the game before any
+    // pass shows it.
+    ASSERT_EQ(entries.size(), 4u);
+    using screen::KeyStage;
+    for (std::size_t i = 0; i + 1 < entries.size(); ++i) {
+        SCOPED_TRACE("key " + std::to_string(i + 1));
+        EXPECT_EQ(e2e::key_trace_fault(
+                      entries[i], {KeyStage::received, KeyStage::queued, KeyStage::read,
+                                   KeyStage::handed_over, KeyStage::taken, KeyStage::pass_ended}),
+                  "");
+    }
+    EXPECT_EQ(e2e::key_trace_fault(entries.back(),
+                                   {KeyStage::received, KeyStage::queued, KeyStage::read}),
+              "");
+}
 
 TEST_F(TerminalGame, DrawsInExactColoursErasesAndEndsWithEscape) {
     ASSERT_NO_FATAL_FAILURE(start(80, 25, {"COLORTERM=truecolor"}, true_colours));

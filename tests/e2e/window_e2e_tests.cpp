@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/e2e/game_launch.h"
+#include "tests/e2e/key_trace_file.h"
 #include "tests/e2e/x11_session.h"
 
 namespace {
@@ -119,8 +120,11 @@ std::string describe(const std::optional<Picture>& picture, std::initializer_lis
 // instructions to the board.
 class GameWindow : public ::testing::Test {
 protected:
+    // What the game gets in its environment beside what every test gives it.
+    virtual std::vector<std::string> environment() const { return {}; }
+
     void SetUp() override {
-        e2e::start_game(session_, e2e::game_program());
+        e2e::start_game(session_, e2e::game_program(), environment());
         window_ = session_.find_window("dessin");
         ASSERT_NE(window_, 0u) << "no window titled \"dessin\" within the time allowed";
         e2e::give_focus(session_, window_);
@@ -415,6 +419,48 @@ TEST_F(GameWindow, PrintsNothingOnStdoutOrStderr) {
     ASSERT_TRUE(session_.wait_for_exit(e2e::screen_timeout).has_value());
     EXPECT_EQ(session_.captured_stdout(), "");
     EXPECT_EQ(session_.captured_stderr(), "");
+}
+
+// The game asked to trace its keys into a file it writes when it ends.
+class TracedGameWindow : public GameWindow {
+protected:
+    std::vector<std::string> environment() const override {
+        return {"DESSIN_KEY_TRACE=" + trace_file().string()};
+    }
+    std::filesystem::path trace_file() const { return session_.work_directory() / "keys.trace"; }
+};
+
+// Each key the game took, from the event to the end of the pass that showed what it drew, every
+// stage noted once and no earlier than the one before; the X11 build also notes the event's own
+// time and the server's acknowledgement of the show.
+TEST_F(TracedGameWindow, TracesEachKeyThroughEveryStageInOrder) {
+    move_painting(XK_Right, {start_row, start_column}, {start_row, start_column + 1}, white);
+    session_.press_key(XK_Escape);
+    ASSERT_TRUE(session_.wait_for_exit(e2e::screen_timeout).has_value());
+    const auto entries = e2e::read_key_trace(trace_file());
+    // Return at each information screen, Right, then Escape, which ends the game before any
+    // pass shows it.
+    ASSERT_EQ(entries.size(), std::size(information_screens) + 2) << e2e::read_file(trace_file());
+    using screen::KeyStage;
+    for (std::size_t i = 0; i + 1 < entries.size(); ++i) {
+        SCOPED_TRACE("key " + std::to_string(i + 1));
+        if (e2e::game_speaks_x11()) {
+            EXPECT_EQ(e2e::key_trace_fault(
+                          entries[i], {KeyStage::system_event, KeyStage::received, KeyStage::queued,
+                                       KeyStage::read, KeyStage::handed_over, KeyStage::taken,
+                                       KeyStage::acknowledged, KeyStage::pass_ended}),
+                      "");
+        } else {
+            EXPECT_EQ(e2e::key_trace_fault(
+                          entries[i], {KeyStage::system_event, KeyStage::received, KeyStage::queued,
+                                       KeyStage::read, KeyStage::handed_over, KeyStage::taken,
+                                       KeyStage::pass_ended}),
+                      "");
+        }
+    }
+    EXPECT_EQ(e2e::key_trace_fault(entries.back(),
+                                   {KeyStage::received, KeyStage::queued, KeyStage::read}),
+              "");
 }
 
 }  // namespace

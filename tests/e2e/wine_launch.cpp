@@ -18,6 +18,10 @@ void start_game(X11Session& session, const std::filesystem::path& program,
                           environment);
 }
 
+bool game_speaks_x11() {
+    return false;
+}
+
 void manage_windows(X11Session&) {}
 
 void give_focus(X11Session& session, WindowId window) {

@@ -1,0 +1,86 @@
+#include "screen/key_trace.h"
+
+namespace screen {
+
+namespace {
+
+constexpr std::array<const char*, key_stage_count> stage_names = {
+    "system_event", "received", "queued",       "read",
+    "handed_over",  "taken",    "acknowledged", "pass_ended"};
+
+}  // namespace
+
+const char* key_stage_name(KeyStage stage) {
+    return stage_names[static_cast<std::size_t>(stage)];
+}
+
+KeyTrace& key_trace() {
+    static KeyTrace instance;
+    return instance;
+}
+
+void KeyTrace::start() {
+    std::lock_guard guard(mutex_);
+    entries_.clear();
+    recording_ = true;
+}
+
+std::vector<KeyTrace::Entry> KeyTrace::stop() {
+    std::lock_guard guard(mutex_);
+    recording_ = false;
+    return std::move(entries_);
+}
+
+void KeyTrace::note_received_now(std::optional<Clock::time_point> system_time) {
+    const auto now = Clock::now();
+    std::lock_guard guard(mutex_);
+    if (!recording_) return;
+    Entry entry;
+    entry[static_cast<std::size_t>(KeyStage::system_event)] = system_time;
+    entry[static_cast<std::size_t>(KeyStage::received)] = now;
+    entries_.push_back(entry);
+}
+
+void KeyTrace::note_now(KeyStage stage) {
+    const auto now = Clock::now();
+    std::lock_guard guard(mutex_);
+    if (!recording_ || entries_.empty()) return;
+    Entry& entry = entries_.back();
+    const auto index = static_cast<std::size_t>(stage);
+    if (entry[index]) return;
+    // Noted only after the stage before it; the server's acknowledgement may be missing, and a
+    // pass may end without one.
+    std::size_t before = index - 1;
+    if (stage == KeyStage::pass_ended && !entry[before]) --before;
+    if (!entry[before]) return;
+    entry[index] = now;
+}
+
+KeyTrace::Clock::time_point from_x_server_time(std::uint32_t server_ms,
+                                               KeyTrace::Clock::time_point now) {
+    const auto now_ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch());
+    const auto age =
+        static_cast<std::uint32_t>(static_cast<std::uint32_t>(now_ms.count()) - server_ms);
+    return KeyTrace::Clock::time_point(now_ms) - std::chrono::milliseconds(age);
+}
+
+std::string key_trace_text(const std::vector<KeyTrace::Entry>& entries) {
+    std::string text;
+    for (const KeyTrace::Entry& entry : entries) {
+        for (std::size_t i = 0; i < entry.size(); ++i) {
+            if (i > 0) text += ' ';
+            if (entry[i]) {
+                text += std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                           entry[i]->time_since_epoch())
+                                           .count());
+            } else {
+                text += '-';
+            }
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+}  // namespace screen

@@ -1,0 +1,73 @@
+// The way of keys to the screen, stage by stage, kept only while a benchmark or a test asks for
+// it: when off, noting a stage costs one relaxed load. One key is followed at a time: each key
+// event a backend receives starts a new trace, and each later stage is noted the first time it
+// comes after the one before it, so that a trace names the stage where a key waited.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace screen {
+
+enum class KeyStage : std::uint8_t {
+    system_event,  // the event's own time, where the system gives one
+    received,      // the backend read the event
+    queued,        // its keys went into the key queue
+    read,          // the program took a key from the queue
+    handed_over,   // the first operation after that ended and handed its picture over
+    taken,         // a pass took that picture
+    acknowledged,  // the display server confirmed the show (X11)
+    pass_ended,    // that pass ended, its show call returned
+};
+inline constexpr std::size_t key_stage_count = 8;
+
+// Its name, as the benchmark and the trace file print it.
+const char* key_stage_name(KeyStage stage);
+
+class KeyTrace {
+public:
+    using Clock = std::chrono::steady_clock;
+    // The time of each stage, absent where it was not noted.
+    using Entry = std::array<std::optional<Clock::time_point>, key_stage_count>;
+
+    void start();
+    std::vector<Entry> stop();
+    bool on() const { return recording_.load(std::memory_order_relaxed); }
+
+    // A backend read a key event; system_time is the event's own time, on this clock, where the
+    // system gives one. Starts a new trace.
+    void note_received(std::optional<Clock::time_point> system_time = std::nullopt) {
+        if (on()) note_received_now(system_time);
+    }
+    // Any later stage.
+    void note(KeyStage stage) {
+        if (on()) note_now(stage);
+    }
+
+private:
+    void note_received_now(std::optional<Clock::time_point> system_time);
+    void note_now(KeyStage stage);
+
+    std::atomic<bool> recording_{false};
+    std::mutex mutex_;
+    std::vector<Entry> entries_;
+};
+
+KeyTrace& key_trace();
+
+// An X server's event time (milliseconds of the monotonic clock, wrapped at 32 bits) as a time
+// of this clock, given a time of this clock just after the event came.
+KeyTrace::Clock::time_point from_x_server_time(std::uint32_t server_ms,
+                                               KeyTrace::Clock::time_point now);
+
+// The trace as text: one line per key, each stage's time in nanoseconds of the clock, or "-".
+std::string key_trace_text(const std::vector<KeyTrace::Entry>& entries);
+
+}  // namespace screen
