@@ -84,8 +84,9 @@ void queue_keys(std::span<const std::string> keys) {
     if (keys.empty()) return;
     auto& f = facility();
     std::lock_guard pushing(f.key_pushers);
-    f.keys.push(keys);
+    // Noted before the program can take the keys, so that their read comes after.
     key_trace().note(KeyStage::queued);
+    f.keys.push(keys);
     f.key_batches.fetch_add(1, std::memory_order_release);
 }
 

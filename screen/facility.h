@@ -47,9 +47,10 @@ class Operation {
 public:
     Operation() : f_(facility()) { f_.lock.lock(); }
     ~Operation() {
+        // Noted before a pass can take the picture, so that its taking comes after.
+        key_trace().note(KeyStage::handed_over);
         f_.handover.publish(f_.text);
         f_.lock.unlock();
-        key_trace().note(KeyStage::handed_over);
     }
     Operation(const Operation&) = delete;
     Operation& operator=(const Operation&) = delete;

@@ -67,6 +67,14 @@ KeyTrace& key_trace();
 KeyTrace::Clock::time_point from_x_server_time(std::uint32_t server_ms,
                                                KeyTrace::Clock::time_point now);
 
+// An event's time on a 32-bit millisecond counter that wraps, such as Windows' message time, as a
+// time of this clock, given the counter's value and this clock's time now.
+inline KeyTrace::Clock::time_point from_counter_time(std::uint32_t event_ms,
+                                                     std::uint32_t counter_now_ms,
+                                                     KeyTrace::Clock::time_point now) {
+    return now - std::chrono::milliseconds(static_cast<std::uint32_t>(counter_now_ms - event_ms));
+}
+
 // The trace as text: one line per key, each stage's time in nanoseconds of the clock, or "-".
 std::string key_trace_text(const std::vector<KeyTrace::Entry>& entries);
 

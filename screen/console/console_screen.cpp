@@ -211,6 +211,7 @@ private:
             if (records[i].EventType != KEY_EVENT) continue;
             const KEY_EVENT_RECORD& key = records[i].Event.KeyEvent;
             if (!key.bKeyDown) continue;
+            key_trace().note_received();
             const std::string translated = translate_console_key(
                 key.wVirtualKeyCode, key.uChar.UnicodeChar, modifiers_of(key.dwControlKeyState));
             if (translated.empty()) continue;

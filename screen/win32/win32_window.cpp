@@ -285,6 +285,10 @@ private:
     }
 
     LRESULT handle_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+        if ((message == WM_KEYDOWN || message == WM_SYSKEYDOWN) && key_trace().on()) {
+            key_trace().note_received(from_counter_time(
+                static_cast<std::uint32_t>(GetMessageTime()), GetTickCount(), Clock::now()));
+        }
         switch (message) {
             case WM_KEYDOWN:
             case WM_SYSKEYDOWN:

@@ -133,6 +133,25 @@ TEST(KeyTrace, TakesAnXServersWrappedMillisecondsAsATimeOfThisClock) {
     }
 }
 
+TEST(KeyTrace, TakesAWrappingCounterOfMillisecondsAsATimeOfThisClock) {
+    const KeyTrace::Clock::time_point now{std::chrono::milliseconds(90'000)};
+    struct Case {
+        std::string what;
+        std::uint32_t event_ms;
+        std::uint32_t counter_now_ms;
+        std::chrono::milliseconds before_now;
+    };
+    const Case cases[] = {
+        {"the same millisecond", 1'000, 1'000, std::chrono::milliseconds(0)},
+        {"12 ms before", 988, 1'000, std::chrono::milliseconds(12)},
+        {"before the counter wrapped", 0xFFFF'FFF0u, 5, std::chrono::milliseconds(21)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(screen::from_counter_time(c.event_ms, c.counter_now_ms, now), now - c.before_now)
+            << c.what;
+    }
+}
+
 TEST(KeyTrace, WritesOneLineOfNanosecondsPerKey) {
     KeyTrace::Entry first;
     first[1] = KeyTrace::Clock::time_point{std::chrono::nanoseconds(1500)};
