@@ -4,6 +4,9 @@
 // window thread CPU share while only the pencil flickers and its resident memory, from /proc.
 // Then the same latency for xterm echoing a typed character, as the anchor. With --keys-only the
 // CPU share and the memory are left out.
+// The game traces its keys into a file (DESSIN_KEY_TRACE) that the probe reads once the game has
+// ended: for each stage of a key's way, the time since the stage before it, and the full way of
+// the five slowest keys, so that a slow key names where it waited.
 // Usage: latency_probe <game> [samples] [--keys-only]; DISPLAY names the server.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -16,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +35,7 @@
 #include <vector>
 
 #include "bench/summary.h"
+#include "screen/key_trace.h"
 
 namespace {
 
@@ -236,6 +241,9 @@ bool any_lit(const std::vector<unsigned long>& pixels) {
 // The latencies of the samples that showed their effect, and how many did not in time.
 struct Latencies {
     std::vector<double> shown_ms;
+    // Each key of the game's: when it was pressed, and when its effect was seen (the press time
+    // again for a key that timed out).
+    std::vector<std::pair<Clock::time_point, Clock::time_point>> keys;
     int timeouts = 0;
     int resettled = 0;  // samples after which the region did not come back as it was
     std::vector<double> grab_ms;
@@ -260,8 +268,14 @@ std::optional<double> time_key(
         const auto pixels = x.grab(window, region);
         const auto after_grab = Clock::now();
         latencies.grab_ms.push_back(elapsed_ms(before_grab, after_grab));
-        if (changed(pixels)) return elapsed_ms(pressed, after_grab);
-        if (after_grab - pressed > effect_timeout) return std::nullopt;
+        if (changed(pixels)) {
+            latencies.keys.emplace_back(pressed, after_grab);
+            return elapsed_ms(pressed, after_grab);
+        }
+        if (after_grab - pressed > effect_timeout) {
+            latencies.keys.emplace_back(pressed, pressed);
+            return std::nullopt;
+        }
         std::this_thread::sleep_for(poll_pause);
     }
 }
@@ -363,6 +377,85 @@ Latencies time_anchor_keys(XConnection& x, Window window, int samples) {
     return latencies;
 }
 
+// One key's way, on the monotonic clock that the game and the probe share: pressed, each stage
+// the game noted, and seen.
+struct KeyWay {
+    Clock::time_point pressed;
+    std::array<std::optional<Clock::time_point>, screen::key_stage_count> stages;
+    Clock::time_point seen;
+};
+
+// The game's trace: one line per key, each stage in nanoseconds or "-".
+std::vector<screen::KeyTrace::Entry> read_key_trace(const std::filesystem::path& file) {
+    std::vector<screen::KeyTrace::Entry> entries;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        screen::KeyTrace::Entry entry;
+        std::string word;
+        for (std::size_t i = 0; i < entry.size() && words >> word; ++i) {
+            if (word != "-")
+                entry[i] = Clock::time_point(std::chrono::nanoseconds(std::stoll(word)));
+        }
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+// The probe's keys beside the game's traces: the keys timed are the last the game took before
+// Escape, which ended it, so they are matched from the end. Keys that timed out are left out.
+std::vector<KeyWay> key_ways(const Latencies& latencies,
+                             const std::vector<screen::KeyTrace::Entry>& entries) {
+    std::vector<KeyWay> ways;
+    const std::size_t keys = latencies.keys.size();
+    if (entries.size() < keys + 1) return ways;
+    const std::size_t first = entries.size() - 1 - keys;
+    for (std::size_t i = 0; i < keys; ++i) {
+        const auto [pressed, seen] = latencies.keys[i];
+        if (seen == pressed) continue;
+        ways.push_back({pressed, entries[first + i], seen});
+    }
+    return ways;
+}
+
+constexpr const char* seen_stage_name = "seen";
+
+// For each stage, the time from the stage noted before it (from the press for the first), and
+// the way of the five slowest keys in milliseconds from their press.
+void report_key_ways(std::FILE* out, const std::string& prefix, std::vector<KeyWay> ways) {
+    std::array<std::vector<double>, screen::key_stage_count + 1> intervals;
+    for (const KeyWay& way : ways) {
+        auto before = way.pressed;
+        for (std::size_t i = 0; i <= screen::key_stage_count; ++i) {
+            const auto at = i < screen::key_stage_count ? way.stages[i] : std::optional{way.seen};
+            if (!at) continue;
+            intervals[i].push_back(elapsed_ms(before, *at));
+            before = *at;
+        }
+    }
+    for (std::size_t i = 0; i <= screen::key_stage_count; ++i) {
+        const std::string name = i < screen::key_stage_count
+                                     ? screen::key_stage_name(static_cast<screen::KeyStage>(i))
+                                     : seen_stage_name;
+        print_summary(out, prefix + "_stage_" + name, summarise(intervals[i]));
+    }
+    std::ranges::sort(ways, std::greater{},
+                      [](const KeyWay& way) { return way.seen - way.pressed; });
+    for (std::size_t k = 0; k < std::min<std::size_t>(5, ways.size()); ++k) {
+        const KeyWay& way = ways[k];
+        std::fprintf(out, "slowest %s %.2f ms:", prefix.c_str(), elapsed_ms(way.pressed, way.seen));
+        for (std::size_t i = 0; i < screen::key_stage_count; ++i) {
+            if (way.stages[i]) {
+                std::fprintf(out, " %s %.2f",
+                             screen::key_stage_name(static_cast<screen::KeyStage>(i)),
+                             elapsed_ms(way.pressed, *way.stages[i]));
+            }
+        }
+        std::fprintf(out, " %s %.2f\n", seen_stage_name, elapsed_ms(way.pressed, way.seen));
+    }
+}
+
 std::string read_text(const std::filesystem::path& path) {
     std::ifstream in(path);
     std::stringstream text;
@@ -451,14 +544,23 @@ int main(int argc, char** argv) try {
     std::FILE* out = stdout;
     XConnection x;
 
+    // The game inherits the request for its trace.
+    char trace_name[] = "/tmp/dessin-key-trace-XXXXXX";
+    const int trace_fd = mkstemp(trace_name);
+    if (trace_fd < 0) throw std::runtime_error("cannot make the trace's file");
+    close(trace_fd);
+    const std::filesystem::path trace_file = trace_name;
+    setenv("DESSIN_KEY_TRACE", trace_name, 1);
     Child game({game_path});
+    unsetenv("DESSIN_KEY_TRACE");
     const Window game_window = x.find_window(base_name_without_extension(game_path));
     if (!game_window) throw std::runtime_error("the game's window did not appear");
     x.focus(game_window);
     if (!reach_board(x, game_window)) throw std::runtime_error("the board did not appear");
     const auto board_shown = Clock::now();
     std::fprintf(stderr, "game: %d keys...\n", samples);
-    time_game_keys(x, game_window, samples).report(out, "game");
+    const Latencies game_keys = time_game_keys(x, game_window, samples);
+    game_keys.report(out, "game");
 
     if (!keys_only) {
         std::fprintf(stderr, "game: CPU share and memory...\n");
@@ -479,6 +581,10 @@ int main(int argc, char** argv) try {
     x.press(XK_Escape);
     const auto status = game.wait_for_exit(Milliseconds(5'000));
     print_result(out, "game_exit_status", status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1);
+    const auto ways = key_ways(game_keys, read_key_trace(trace_file));
+    std::filesystem::remove(trace_file);
+    print_result(out, "game_traced_keys", static_cast<double>(ways.size()));
+    report_key_ways(out, "game", ways);
     return 0;
 } catch (const std::exception& error) {
     std::fprintf(stderr, "latency_probe: %s\n", error.what());

@@ -259,6 +259,44 @@ table=$(awk -v cores="$(nproc)" '
         row("Resident memory after 10 s of drawing", "resident_memory_mib", "MiB", 40)
     }' "$work/results")
 
+# The way of the game's keys, stage by stage: for each sitting, the time from the stage before,
+# p50 / p99 / max in ms.
+ways=$(awk -v cores="$(nproc)" '
+    { value[$2] = $3 }
+    function cell(p, stage,    k) {
+        k = p "game_stage_" stage
+        if (!((k "_p50_ms") in value)) return " n/a |"
+        return sprintf(" %.2f / %.2f / %.2f |", value[k "_p50_ms"], value[k "_p99_ms"],
+            value[k "_max_ms"])
+    }
+    END {
+        split("system_event received queued read handed_over taken acknowledged pass_ended seen",
+            stages, " ")
+        header = "| stage | idle | one busy process |"
+        rule = "|---|---|---|"
+        sittings[1] = ""
+        sittings[2] = "load1_"
+        n = 2
+        if (cores > 1) {
+            header = header " one busy process per core |"
+            rule = rule "---|"
+            sittings[++n] = "load" cores "_"
+        }
+        header = header " Windows build under Wine, idle |"
+        rule = rule "---|"
+        sittings[++n] = "wine_"
+        print header
+        print rule
+        for (s = 1; s <= 9; ++s) {
+            line = "| " stages[s] " |"
+            for (i = 1; i <= n; ++i) line = line cell(sittings[i], stages[s])
+            print line
+        }
+    }' "$work/results")
+slowest=$(for log in latency wine_latency "${loads[@]/#/latency}"; do
+    grep -h '^slowest ' "$work/$log.log" | sed "s/^slowest game/$log:/"
+done)
+
 cpu_model=$(grep -m 1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
 {
     echo "# Measured speed"
@@ -286,6 +324,24 @@ cpu_model=$(grep -m 1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
     echo "Key to pixel in the page: measured inside headless Chromium, from the keydown event's"
     echo "own time stamp to the end of the first canvas write whose image shows the pencil's new"
     echo "cell lit; the same moves, gaps and samples as for the window."
+    echo
+    echo "## The way of a key"
+    echo
+    echo "For each stage of the game's keys, the time since the stage before it, in ms:"
+    echo "p50 / p99 / max. system_event is the X server's or Windows' own time of the event, in"
+    echo "whole milliseconds, so it may come before the press; received, the backend read it;"
+    echo "queued, its keys were in the queue; read, the program took a key; handed_over, the"
+    echo "operation after that handed its picture over; taken, a pass took that picture;"
+    echo "acknowledged, the X server confirmed the show; pass_ended, the show call returned; seen,"
+    echo "the probe's XGetImage showed it (it may come before the acknowledgement). Under Wine"
+    echo "the game's times come from Wine's clock, and the first stage shows how far it stands"
+    echo "from the probe's."
+    echo
+    echo "$ways"
+    echo
+    echo "The five slowest keys of each sitting, in ms from the press:"
+    echo
+    echo "$slowest" | sed 's/^/    /'
     echo
     echo "Why missed targets are missed, with figures and the fixes: \`bench/findings.md\`."
 } > bench/results.md
