@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,9 +17,11 @@
 #include "screen/model/palette.h"
 #include "screen/pass_rhythm.h"
 #include "screen/picture_placement.h"
+#include "screen/picture_scaling.h"
 #include "screen/pixel_colours.h"
 #include "screen/win32/beeper.h"
 #include "screen/win32/win32_keys.h"
+#include "screen/win32/window_geometry.h"
 
 namespace screen {
 
@@ -46,17 +49,64 @@ bool desktop_visible() {
     return (flags.dwFlags & WSF_VISIBLE) != 0;
 }
 
-// The picture is shown one to one, never stretched by Windows on a scaled display. Asked at run
-// time: per-monitor awareness exists from Windows 10 1703 on, system awareness before.
+// A call of user32 that newer Windows have, looked up at run time so that the program still
+// starts on older ones; nullptr where it is missing.
+template <typename Function>
+Function newer_user32_call(const char* name) {
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    return user32
+               ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(user32, name)))
+               : nullptr;
+}
+
+// The picture is drawn by the program at the display's scale, never stretched by Windows.
+// Per-monitor awareness exists from Windows 10 1703 on, system awareness before.
 void declare_dpi_awareness() {
     using SetContext = BOOL(WINAPI*)(HANDLE);
-    HMODULE user32 = GetModuleHandleW(L"user32.dll");
-    auto set_context = user32 ? reinterpret_cast<SetContext>(reinterpret_cast<void*>(
-                                    GetProcAddress(user32, "SetProcessDpiAwarenessContext")))
-                              : nullptr;
+    const auto set_context = newer_user32_call<SetContext>("SetProcessDpiAwarenessContext");
     // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2
     if (set_context && set_context(reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-4)))) return;
     SetProcessDPIAware();
+}
+
+// The system's DPI: that of the main monitor, where the window opens.
+UINT system_dpi() {
+    HDC screen = GetDC(nullptr);
+    if (!screen) return USER_DEFAULT_SCREEN_DPI;
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi > 0 ? static_cast<UINT>(dpi) : USER_DEFAULT_SCREEN_DPI;
+}
+
+// The DPI of the window's monitor (Windows 10 1607 on), the system's before.
+UINT window_dpi(HWND window) {
+    using GetDpi = UINT(WINAPI*)(HWND);
+    static const auto get_dpi = newer_user32_call<GetDpi>("GetDpiForWindow");
+    const UINT dpi = get_dpi ? get_dpi(window) : 0;
+    return dpi > 0 ? dpi : system_dpi();
+}
+
+// How far the window's frame reaches around its client area at that DPI (Windows 10 1607 on;
+// before, the system's DPI is the only one).
+WindowRect frame_at(UINT dpi) {
+    using Adjust = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+    static const auto adjust = newer_user32_call<Adjust>("AdjustWindowRectExForDpi");
+    RECT frame{};
+    if (!adjust || !adjust(&frame, window_style, FALSE, 0, dpi)) {
+        frame = {};
+        AdjustWindowRectEx(&frame, window_style, FALSE, 0);
+    }
+    return {frame.left, frame.top, frame.right, frame.bottom};
+}
+
+WindowRect window_rect(const RECT& rect) {
+    return {rect.left, rect.top, rect.right, rect.bottom};
+}
+
+// Moves and sizes the window to the rectangle, leaving its place in the Z order.
+void place_window(HWND window, const WindowRect& rect) {
+    SetWindowPos(window, nullptr, rect.left, rect.top, rect.width(), rect.height(),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // The executable's file name without its directory and without everything from its last dot.
@@ -151,22 +201,23 @@ private:
         if (!RegisterClassExW(&window_class_info)) return false;
         class_registered_ = true;
 
-        RECT frame{0, 0, screen_width, screen_height};
-        AdjustWindowRectEx(&frame, window_style, FALSE, 0);
+        // The picture itself stands in the middle of the desktop's free area, as on Linux, at
+        // the main monitor's scale.
+        const UINT dpi = system_dpi();
+        scale_ = scale_of_dpi(static_cast<int>(dpi));
         RECT work_area{};
         SystemParametersInfoW(SPI_GETWORKAREA, 0, &work_area, 0);
-        const int width = frame.right - frame.left;
-        const int height = frame.bottom - frame.top;
-        // The picture itself stands in the middle of the desktop's free area, as on Linux.
-        const int x =
-            work_area.left + (work_area.right - work_area.left - screen_width) / 2 + frame.left;
-        const int y =
-            work_area.top + (work_area.bottom - work_area.top - screen_height) / 2 + frame.top;
-        window_ = CreateWindowExW(0, window_class, window_title().c_str(), window_style, x, y,
-                                  width, height, nullptr, nullptr, instance_, this);
+        const WindowRect place = window_centring_client(window_rect(work_area),
+                                                        scaled_picture_size(scale_), frame_at(dpi));
+        window_ = CreateWindowExW(0, window_class, window_title().c_str(), window_style, place.left,
+                                  place.top, place.width(), place.height(), nullptr, nullptr,
+                                  instance_, this);
         if (!window_) return false;
+        frame_dc_ = CreateCompatibleDC(nullptr);
+        if (!frame_dc_) return false;
+        scale_ = scale_of_dpi(static_cast<int>(window_dpi(window_)));
         fit_client_area();
-        if (!create_frame()) return false;
+        if (!create_frame(scaled_picture_size(scale_))) return false;
 
         open_timer();
         // The display and the screen saver stay off while the window is open; the system's
@@ -178,38 +229,78 @@ private:
         return true;
     }
 
-    // The frame's size is what the system says for the system's DPI; where the window's own
-    // differs, the client area is brought to 640 x 350 from what it measures.
+    // Brings the client area to the picture's size at the window's scale, about the window's
+    // centre, measuring the frame the window has: where the window's monitor has another scale
+    // than the main one, or where the system draws another frame than it said.
     void fit_client_area() {
         RECT client{};
         RECT outer{};
         if (!GetClientRect(window_, &client) || !GetWindowRect(window_, &outer)) return;
-        const int dx = screen_width - (client.right - client.left);
-        const int dy = screen_height - (client.bottom - client.top);
-        if (dx == 0 && dy == 0) return;
-        SetWindowPos(window_, nullptr, outer.left - dx / 2, outer.top - dy / 2,
-                     outer.right - outer.left + dx, outer.bottom - outer.top + dy,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
+        const PixelSize size = scaled_picture_size(scale_);
+        if (client.right == size.width && client.bottom == size.height) return;
+        const WindowRect frame{0, 0, outer.right - outer.left - client.right,
+                               outer.bottom - outer.top - client.bottom};
+        place_window(window_, window_resized(window_rect(outer), size, frame));
     }
 
-    // The picture's pixels: a top-down 32-bit DIB section that GDI copies to the window.
-    bool create_frame() {
+    // The picture's pixels at the size it is shown: a top-down 32-bit DIB section that GDI
+    // copies to the window, with the scaler that draws into it at any size but the picture's
+    // own. Drawn whole at once. Nothing is drawn while it cannot be made.
+    bool create_frame(PixelSize size) {
+        if (frame_) {
+            SelectObject(frame_dc_, previous_bitmap_);
+            DeleteObject(frame_);
+            frame_ = nullptr;
+            frame_pixels_ = nullptr;
+            frame_size_ = {};
+        }
         BITMAPINFO info{};
         info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = screen_width;
-        info.bmiHeader.biHeight = -screen_height;
+        info.bmiHeader.biWidth = size.width;
+        info.bmiHeader.biHeight = -size.height;
         info.bmiHeader.biPlanes = 1;
         info.bmiHeader.biBitCount = 32;
         info.bmiHeader.biCompression = BI_RGB;
         void* bits = nullptr;
-        frame_dc_ = CreateCompatibleDC(nullptr);
-        if (!frame_dc_) return false;
         frame_ = CreateDIBSection(frame_dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
         if (!frame_) return false;
         previous_bitmap_ = SelectObject(frame_dc_, frame_);
         frame_pixels_ = static_cast<std::uint32_t*>(bits);
+        frame_size_ = size;
+        if (size == PixelSize{screen_width, screen_height}) {
+            scaler_.reset();
+        } else {
+            scaler_.emplace(size);
+        }
+        draw_frame({0, screen_height});
         return true;
     }
+
+    // Draws picture rows into the frame and returns the frame's rows they changed.
+    DirtyRows draw_frame(DirtyRows rows) {
+        if (!frame_pixels_ || rows.empty()) return {};
+        if (scaler_) {
+            return scaler_->draw(shown_, rows, colours_,
+                                 reinterpret_cast<std::uint8_t*>(frame_pixels_),
+                                 static_cast<std::ptrdiff_t>(frame_size_.width) * 4);
+        }
+        for (int row = rows.first; row < rows.last; ++row) {
+            colour_pixels(shown_.data() + row * screen_width, screen_width, colours_,
+                          frame_pixels_ + row * screen_width);
+        }
+        return rows;
+    }
+
+    // Where the picture stands on the client area now, and at what size.
+    PicturePlacement placement() {
+        RECT client{};
+        GetClientRect(window_, &client);
+        return place_picture(client.right, client.bottom, full_screen_, scale_);
+    }
+
+    // Makes the frame the size the picture is shown at, drawn whole, when it is not already;
+    // whether the frame has that size.
+    bool frame_sized(PixelSize size) { return size == frame_size_ || create_frame(size); }
 
     // Waits on a high-resolution timer where Windows has one (10 1803 and later); elsewhere
     // the system's timer is made to tick every millisecond for the window's lifetime, since by
@@ -349,8 +440,40 @@ private:
             case WM_PAINT: {
                 PAINTSTRUCT paint;
                 HDC dc = BeginPaint(window, &paint);
-                if (dc) show_rows(dc, {0, screen_height}, true);
+                const PicturePlacement place = placement();
+                if (dc && !IsIconic(window) && frame_sized(place.size)) {
+                    show_rows(dc, place, {0, place.size.height}, true);
+                }
                 EndPaint(window, &paint);
+                return 0;
+            }
+            case WM_GETDPISCALEDSIZE: {
+                // The size the window takes on a monitor of another scale, so that the rectangle
+                // Windows then suggests has it exactly. Full screen takes the monitor's instead.
+                if (full_screen_) return FALSE;
+                const UINT dpi = static_cast<UINT>(wparam);
+                const PixelSize client = scaled_picture_size(scale_of_dpi(static_cast<int>(dpi)));
+                const WindowRect frame = frame_at(dpi);
+                auto* size = reinterpret_cast<SIZE*>(lparam);
+                size->cx = client.width + frame.width();
+                size->cy = client.height + frame.height();
+                return TRUE;
+            }
+            case WM_DPICHANGED: {
+                // Moved to a monitor of another scale, or the scale changed: the client area takes
+                // the new scale where Windows suggests, or the full screen covers the monitor
+                // again, and the picture is drawn again whole at its new size.
+                const UINT dpi = HIWORD(wparam);
+                scale_ = scale_of_dpi(static_cast<int>(dpi));
+                if (full_screen_) {
+                    cover_monitor();
+                } else {
+                    const auto* suggested = reinterpret_cast<const RECT*>(lparam);
+                    place_window(window_,
+                                 window_resized(window_rect(*suggested),
+                                                scaled_picture_size(scale_), frame_at(dpi)));
+                }
+                InvalidateRect(window_, nullptr, FALSE);
                 return 0;
             }
             default:
@@ -358,46 +481,45 @@ private:
         }
     }
 
-    // Draws the changed rows of the picture into the window's copy and shows them.
+    // Draws the changed rows of the picture into the window's copy and shows the rows of it
+    // they changed. Minimised, the copy keeps its size, since the client area has none.
     void pass() {
         const DirtyRows dirty = take_picture_changes(shown_).rows;
         if (dirty.empty()) return;
-        for (int row = dirty.first; row < dirty.last; ++row) {
-            colour_pixels(shown_.data() + row * screen_width, screen_width, colours_,
-                          frame_pixels_ + row * screen_width);
+        if (IsIconic(window_)) {
+            draw_frame(dirty);
+            return;
         }
-        if (IsIconic(window_)) return;
+        const PicturePlacement place = placement();
+        DirtyRows drawn{0, place.size.height};
+        if (place.size == frame_size_) {
+            drawn = draw_frame(dirty);
+        } else if (!create_frame(place.size)) {
+            return;
+        }
         HDC dc = GetDC(window_);
         if (!dc) return;
-        show_rows(dc, dirty, false);
+        show_rows(dc, place, drawn, false);
         ReleaseDC(window_, dc);
     }
 
-    // Copies rows of the frame to the window; `whole` also blacks out what lies around the
-    // picture in full screen.
-    void show_rows(HDC dc, DirtyRows rows, bool whole) {
-        RECT client{};
-        GetClientRect(window_, &client);
-        const PicturePlacement place = place_picture(client.right, client.bottom, full_screen_);
-        const int factor = place.size.width / screen_width;
+    // Copies rows of the frame, which has the picture's size, to where the picture stands;
+    // `whole` also blacks out what lies around the picture in full screen.
+    void show_rows(HDC dc, const PicturePlacement& place, DirtyRows rows, bool whole) {
+        const int right = place.x + place.size.width;
+        const int bottom = place.y + place.size.height;
         if (whole && full_screen_) {
+            RECT client{};
+            GetClientRect(window_, &client);
             const auto black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-            const RECT bands[4] = {
-                {0, 0, client.right, place.y},
-                {0, place.y + screen_height * factor, client.right, client.bottom},
-                {0, place.y, place.x, place.y + screen_height * factor},
-                {place.x + screen_width * factor, place.y, client.right,
-                 place.y + screen_height * factor}};
+            const RECT bands[4] = {{0, 0, client.right, place.y},
+                                   {0, bottom, client.right, client.bottom},
+                                   {0, place.y, place.x, bottom},
+                                   {right, place.y, client.right, bottom}};
             for (const RECT& band : bands) FillRect(dc, &band, black);
         }
-        const int height = rows.last - rows.first;
-        if (factor == 1) {
-            BitBlt(dc, place.x, place.y + rows.first, screen_width, height, frame_dc_, 0,
-                   rows.first, SRCCOPY);
-        } else {
-            StretchBlt(dc, place.x, place.y + rows.first * factor, screen_width * factor,
-                       height * factor, frame_dc_, 0, rows.first, screen_width, height, SRCCOPY);
-        }
+        BitBlt(dc, place.x, place.y + rows.first, place.size.width, rows.last - rows.first,
+               frame_dc_, 0, rows.first, SRCCOPY);
         GdiFlush();
     }
 
@@ -423,8 +545,20 @@ private:
                          window_rect_.right - window_rect_.left,
                          window_rect_.bottom - window_rect_.top,
                          SWP_NOZORDER | SWP_FRAMECHANGED | SWP_SHOWWINDOW);
+            // The scale may have changed meanwhile.
+            fit_client_area();
         }
         InvalidateRect(window_, nullptr, FALSE);
+    }
+
+    // Full screen over the window's monitor again, after its scale changed.
+    void cover_monitor() {
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof monitor;
+        if (!GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &monitor)) {
+            return;
+        }
+        place_window(window_, window_rect(monitor.rcMonitor));
     }
 
     std::thread thread_;
@@ -440,6 +574,9 @@ private:
     HBITMAP frame_ = nullptr;
     HGDIOBJ previous_bitmap_ = nullptr;
     std::uint32_t* frame_pixels_ = nullptr;
+    PixelSize frame_size_{};
+    std::optional<PictureScaler> scaler_;  // at any size of the frame but the picture's own
+    DisplayScale scale_{};                 // the window's monitor's
     const PixelColours colours_ = dib_colours();
     HANDLE timer_ = nullptr;
     bool fine_system_timer_ = false;

@@ -1,6 +1,6 @@
-// The window backend of Windows: a Win32 window of 640 x 350 drawn with GDI, owned by a thread of
-// its own, which turns keyboard messages into keys at once and shows what changed in the picture
-// every 10 ms.
+// The window backend of Windows: a Win32 window of 640 x 350 times its monitor's scale drawn with
+// GDI, owned by a thread of its own, which turns keyboard messages into keys at once and shows
+// what changed in the picture every 10 ms.
 #pragma once
 
 #include <memory>

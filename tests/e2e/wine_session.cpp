@@ -50,4 +50,21 @@ void restart_wine_server() {
     end_wine_server();
 }
 
+void set_display_dpi(int dpi) {
+    static ServerEndedAtExit ended_at_exit;
+    // Wine reads the DPI from both keys; the server is ended so that the registry is written out
+    // and the next program starts with it.
+    const char* const keys[] = {
+        R"(HKCU\Control Panel\Desktop)",
+        R"(HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts)"};
+    const std::filesystem::path log =
+        std::filesystem::path(DESSIN_WINE_PREFIX).parent_path() / "wine_registry.log";
+    for (const char* key : keys) {
+        run_to_end({DESSIN_WINE, "reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d",
+                    std::to_string(dpi), "/f"},
+                   server_environment(), log, server_end_timeout);
+    }
+    end_wine_server();
+}
+
 }  // namespace e2e

@@ -1,6 +1,6 @@
-// Running Windows programs under Wine for the tests: one prefix made ahead of the tests (by the
-// wine_prefix test, which the others need), and a Wine server started afresh for each program so
-// that nothing of a previous test's display or console is left in it.
+// Running Windows programs under Wine for the tests: one prefix made ahead of the tests (by a
+// test that the others need), and a Wine server started afresh for each program so that nothing
+// of a previous test's display or console is left in it.
 #pragma once
 
 #include <filesystem>
@@ -19,5 +19,9 @@ std::vector<std::string> wine_environment();
 // Ends the prefix's Wine server and what runs in it, and waits until they are gone; the next
 // program starts a fresh one. Also done when the test program ends.
 void restart_wine_server();
+
+// Gives the prefix's display that many dots per inch (96 is 100 %), as Windows' display scale
+// does, for the programs started after it.
+void set_display_dpi(int dpi);
 
 }  // namespace e2e
