@@ -1,7 +1,7 @@
 // The game's window on an X11 desktop that states its scale as Xft.dpi, in a private X server
 // with a screen large enough for it: the client area at that scale and centred, and the picture
 // sharp in it, read at each picture pixel's centre against the font and, at whole factors, as
-// uniform squares of device pixels.
+// uniform squares of device pixels; and the full screen, which leaves that scale aside.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
@@ -65,9 +65,11 @@ bool solid(const Picture& picture, Cell cell, Rgb colour) {
 // The game started on the desktop at the scale, its window found and focused.
 class ScaledWindow : public testing::TestWithParam<DesktopScale> {
 protected:
-    ScaledWindow() : session_(screen_width_px, screen_height_px) {}
+    explicit ScaledWindow(bool managed = false)
+        : session_(screen_width_px, screen_height_px), managed_(managed) {}
 
     void SetUp() override {
+        if (managed_) e2e::manage_windows(session_);
         session_.set_resources("Xft.antialias:\t1\nXft.dpi:\t" + std::to_string(GetParam().dpi) +
                                "\n");
         e2e::start_game(session_, e2e::game_program());
@@ -135,7 +137,14 @@ protected:
     }
 
     e2e::X11Session session_;
+    bool managed_;
     e2e::WindowId window_ = 0;
+};
+
+// The same desktops with a window manager, which the full screen needs.
+class ScaledFullScreen : public ScaledWindow {
+protected:
+    ScaledFullScreen() : ScaledWindow(true) {}
 };
 
 TEST_P(ScaledWindow, ShowsTheInformationScreensSharpInAClientAreaAtTheScale) {
@@ -208,9 +217,44 @@ TEST_P(ScaledWindow, DrawsATrailInEveryColourSharply) {
     EXPECT_EQ(uneven_squares_now(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, ScaledWindow, testing::ValuesIn(desktop_scales),
-                         [](const testing::TestParamInfo<DesktopScale>& info) {
-                             return std::string(info.param.name);
-                         });
+// The full screen leaves the desktop's scale aside: the 640 x 480 display is enlarged by the
+// largest whole factor that fits the screen's 2560 x 1440 device pixels, three, and stands at
+// (320, 0), the picture 3 x 65 lines below. The window comes back at the desktop's scale.
+TEST_P(ScaledFullScreen, FillsTheScreenByWholeFactorsAndComesBackAtTheScale) {
+    constexpr int factor = 3;
+    constexpr int left = 320;
+    constexpr int top = factor * 65;
+    ASSERT_NO_FATAL_FAILURE(expect_text_screen(expected_notice(), "the notice"));
+    session_.press_key(XK_Return, {XK_Alt_L});
+    const std::vector<Rgb> notice = e2e::text_pixels(expected_notice());
+    std::optional<Picture> screen;
+    const bool full = e2e::wait_until(
+        [&] {
+            screen = session_.grab(session_.root_window());
+            if (!screen) return false;
+            for (int x = 0; x < screen->width(); x += 7) {
+                if (screen->at(x, top - 1) != black ||
+                    screen->at(x, top + factor * e2e::picture_height_px) != black) {
+                    return false;
+                }
+            }
+            return e2e::mismatches(e2e::picture_at_centres(*screen, left, top, {factor, 1}), 0, 0,
+                                   notice) == 0;
+        },
+        e2e::screen_timeout);
+    ASSERT_TRUE(full) << "no full screen with the notice enlarged three times at (" << left << ", "
+                      << top << ")";
+    EXPECT_EQ(e2e::uneven_squares(*screen, left, top, factor), 0);
+
+    session_.press_key(XK_Return, {XK_Alt_L});
+    EXPECT_NO_FATAL_FAILURE(expect_text_screen(expected_notice(), "the notice back in the window"));
+}
+
+std::string desktop_name(const testing::TestParamInfo<DesktopScale>& info) {
+    return info.param.name;
+}
+INSTANTIATE_TEST_SUITE_P(Desktops, ScaledWindow, testing::ValuesIn(desktop_scales), desktop_name);
+INSTANTIATE_TEST_SUITE_P(Desktops, ScaledFullScreen, testing::ValuesIn(desktop_scales),
+                         desktop_name);
 
 }  // namespace
