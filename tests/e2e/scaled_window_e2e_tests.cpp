@@ -36,6 +36,11 @@ constexpr Rgb white{255, 255, 255};
 constexpr int screen_width_px = 2560;
 constexpr int screen_height_px = 1440;
 
+// A key's effect on the pencil's own cell shows only between its flickers, and a shot of a
+// scaled window takes longer: a slowed build may take only a few shots within the usual wait,
+// all of them in grey.
+constexpr e2e::Milliseconds flicker_timeout = e2e::screen_timeout;
+
 // A desktop's Xft.dpi, the scale it states, and the client area that gives on the screen above:
 // 640 x 350 times the scale, centred.
 struct DesktopScale {
@@ -186,16 +191,20 @@ TEST_P(ScaledWindow, DrawsATrailInEveryColourSharply) {
         } else {
             session_.press_key(c.key);
         }
-        ASSERT_TRUE(wait_for([&](const Picture& p) { return solid(p, pencil, c.colour); }));
+        ASSERT_TRUE(wait_for([&](const Picture& p) { return solid(p, pencil, c.colour); },
+                             flicker_timeout));
         // The pencil's cell flickers in dark grey: on a black trail only the grey shows the move.
         const Cell next{pencil.row, pencil.column + 1};
         session_.press_key(XK_Right);
-        ASSERT_TRUE(wait_for([&](const Picture& p) {
-            const bool grey = solid(p, next, dark_grey);
-            return solid(p, pencil, c.colour) &&
-                   p.cell_shows_only(next.row, next.column, {dark_grey, c.colour}) &&
-                   (c.colour == black ? grey : !grey);
-        })) << "the move after the colour key did not show";
+        ASSERT_TRUE(wait_for(
+            [&](const Picture& p) {
+                const bool grey = solid(p, next, dark_grey);
+                return solid(p, pencil, c.colour) &&
+                       p.cell_shows_only(next.row, next.column, {dark_grey, c.colour}) &&
+                       (c.colour == black ? grey : !grey);
+            },
+            flicker_timeout))
+            << "the move after the colour key did not show";
         pencil = next;
     }
 
