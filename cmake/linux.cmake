@@ -9,6 +9,7 @@ target_sources(dessin_screen PRIVATE
     screen/sdl/sdl_window.cpp
     screen/sdl/quiet_output.cpp
     screen/sdl/sdl_keys.cpp
+    screen/sdl/xft_dpi.cpp
     screen/terminal/terminal_screen.cpp
     screen/terminal/terminal_colours.cpp)
 target_include_directories(dessin_screen PRIVATE ${DESSIN_TERMINFO_INCLUDE_DIR})

@@ -26,9 +26,11 @@
 #include "screen/model/palette.h"
 #include "screen/pass_rhythm.h"
 #include "screen/picture_placement.h"
+#include "screen/picture_scaling.h"
 #include "screen/pixel_colours.h"
 #include "screen/sdl/quiet_output.h"
 #include "screen/sdl/sdl_keys.h"
+#include "screen/sdl/xft_dpi.h"
 #include "screen/short_slice.h"
 
 namespace screen {
@@ -72,6 +74,28 @@ std::string window_title() {
 }
 
 void discard_log(void*, int, SDL_LogPriority, const char*) {}
+
+// The scale the X11 desktop states, read once from the display SDL uses: 100 % when it cannot be
+// reached or states none.
+DisplayScale x11_desktop_scale() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return {};
+    const double dpi = xft_dpi_of(XResourceManagerString(display));
+    XCloseDisplay(display);
+    return scale_of_xft_dpi(dpi);
+}
+
+// Whether each colour channel of the format is one whole byte, so that the scaler, which blends
+// pixels byte by byte, may draw straight into its pixels.
+bool bytewise_channels(const SDL_PixelFormat* format) {
+    if (format->BytesPerPixel != 4) return false;
+    for (const Uint32 mask : {format->Rmask, format->Gmask, format->Bmask}) {
+        if (mask != 0xFFu && mask != 0xFF00u && mask != 0xFF0000u && mask != 0xFF000000u) {
+            return false;
+        }
+    }
+    return true;
+}
 
 // When the X server goes away, Xlib's own handler would call exit() from the window thread,
 // running the process's destructors under the program's feet. End at once instead.
@@ -171,14 +195,24 @@ private:
         // A key's trace starts at the X event itself, which carries the server's time.
         if (key_trace().on()) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 
+        // X11 sizes windows in device pixels, so the window takes the desktop's scale itself.
+        // Wayland sizes them in logical pixels and gives a window that allows it a buffer at the
+        // output's scale, which the picture is then drawn to fill.
+        Uint32 flags = SDL_WINDOW_SHOWN;
+        if (x11) {
+            desktop_scale_ = x11_desktop_scale();
+            window_size_ = scaled_picture_size(desktop_scale_);
+        } else {
+            flags |= SDL_WINDOW_ALLOW_HIGHDPI;
+        }
         window_ =
             SDL_CreateWindow(window_title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             screen_width, screen_height, SDL_WINDOW_SHOWN);
+                             window_size_.width, window_size_.height, flags);
         if (!window_) return false;
         // Before the first frame: a Wayland compositor learns the window's fixed size only from
         // these, and a tiling one floats it at that size only if it knows it from the start.
-        SDL_SetWindowMinimumSize(window_, screen_width, screen_height);
-        SDL_SetWindowMaximumSize(window_, screen_width, screen_height);
+        SDL_SetWindowMinimumSize(window_, window_size_.width, window_size_.height);
+        SDL_SetWindowMaximumSize(window_, window_size_.width, window_size_.height);
         // Wayland places and raises windows itself; asking for it there gains nothing, and a
         // window closed soon after the request can crash a compositor (sway 1.7).
         if (x11) SDL_RaiseWindow(window_);
@@ -187,12 +221,24 @@ private:
         SDL_StartTextInput();
         if (x11) x11_display_ = x11_display(window_);
 
-        // The frame is only for a scaled picture: copied whole, never blended.
-        frame_ = SDL_CreateRGBSurfaceWithFormat(0, screen_width, screen_height, 32,
+        if (!frame_of_size({screen_width, screen_height})) return false;
+        if (x11) return SDL_GetWindowSurface(window_) != nullptr;
+        // The window's surface stays at the window's logical size on Wayland, and SDL would
+        // enlarge it to the buffer: the picture goes through a texture at the buffer's size.
+        renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        return renderer_ != nullptr;
+    }
+
+    // The frame, where the picture is drawn when it cannot go straight into the window's
+    // pixels, at that size; copied whole, never blended.
+    bool frame_of_size(PixelSize size) {
+        if (frame_ && frame_->w == size.width && frame_->h == size.height) return true;
+        if (frame_) SDL_FreeSurface(frame_);
+        frame_ = SDL_CreateRGBSurfaceWithFormat(0, size.width, size.height, 32,
                                                 SDL_PIXELFORMAT_ARGB8888);
         if (!frame_ || SDL_SetSurfaceBlendMode(frame_, SDL_BLENDMODE_NONE) != 0) return false;
         frame_colours_ = mapped_colours(frame_->format);
-        return SDL_GetWindowSurface(window_) != nullptr;
+        return true;
     }
 
     // The window's X connection, or nullptr when SDL does not tell it.
@@ -214,6 +260,8 @@ private:
     void close_window() {
         if (audio_ != 0) SDL_CloseAudioDevice(audio_);
         if (frame_) SDL_FreeSurface(frame_);
+        if (texture_) SDL_DestroyTexture(texture_);
+        if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
         // Quitting SDL, not only closing the window, gives the screen saver back.
         SDL_Quit();
@@ -322,49 +370,68 @@ private:
         }
         full_screen_ = wanted;
         // Without a window manager the window keeps the screen's size unless told otherwise.
-        if (!full_screen_) SDL_SetWindowSize(window_, screen_width, screen_height);
+        if (!full_screen_) SDL_SetWindowSize(window_, window_size_.width, window_size_.height);
         redraw_all_ = true;
     }
 
     // Shows what changed in the picture since the last pass: the changed rows are drawn into
     // the window's own copy of the picture, then converted and shown from it.
-    void present() { show_rows(take_picture_changes(shown_).rows); }
+    void present() {
+        const DirtyRows rows = take_picture_changes(shown_).rows;
+        if (renderer_) {
+            render_rows(rows);
+        } else {
+            show_rows(rows);
+        }
+    }
 
-    // Shows the rows of the copy in the window, or all of it when it must be drawn again whole.
+    // Shows the rows of the copy in the window's surface, or all of it when it must be drawn
+    // again whole.
     void show_rows(DirtyRows dirty) {
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
         if (!surface) return;
-        const PicturePlacement place = place_picture(surface->w, surface->h, full_screen_);
+        const PicturePlacement place =
+            place_picture(surface->w, surface->h, full_screen_, desktop_scale_);
         if (redraw_all_) {
             SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
             dirty = {0, screen_height};
         }
         if (dirty.empty()) return;
 
-        SDL_Rect rows{0, dirty.first, screen_width, dirty.last - dirty.first};
-        const int factor = place.size.width / screen_width;
-        SDL_Rect target{place.x, place.y + dirty.first * factor, place.size.width, rows.h * factor};
         // A window manager may ignore the window's fixed size, and a screen may be narrower than
         // the picture: then only a blit, which clips, may write into the window.
-        const bool fits = place.x >= 0 && place.y >= 0 && place.x + screen_width <= surface->w &&
-                          place.y + screen_height <= surface->h;
-        if (factor == 1 && fits && surface->format->BytesPerPixel == 4) {
+        const bool fits = place.x >= 0 && place.y >= 0 &&
+                          place.x + place.size.width <= surface->w &&
+                          place.y + place.size.height <= surface->h;
+        const bool writable = unscaled(place.size) ? surface->format->BytesPerPixel == 4
+                                                   : bytewise_channels(surface->format);
+        DirtyRows drawn;
+        if (fits && writable) {
             // Straight into the window's pixels, in their own format: no copy, no blit.
             if (surface->format->format != surface_format_) {
                 surface_format_ = surface->format->format;
                 surface_colours_ = mapped_colours(surface->format);
             }
             if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-            colour_rows(dirty, surface_colours_, surface, place.x, place.y);
+            drawn = draw_rows(dirty, place.size, surface_colours_,
+                              static_cast<std::uint8_t*>(surface->pixels) +
+                                  place.y * surface->pitch + place.x * 4,
+                              surface->pitch);
             if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
         } else {
-            colour_rows(dirty, frame_colours_, frame_, 0, 0);
-            SDL_BlitScaled(frame_, &rows, surface, &target);
+            if (!frame_of_size(place.size)) return;
+            drawn = draw_rows(dirty, place.size, frame_colours_,
+                              static_cast<std::uint8_t*>(frame_->pixels), frame_->pitch);
+            SDL_Rect rows{0, drawn.first, place.size.width, drawn.last - drawn.first};
+            SDL_Rect at{place.x, place.y + drawn.first, rows.w, rows.h};
+            SDL_BlitSurface(frame_, &rows, surface, &at);
         }
         if (redraw_all_) {
             SDL_UpdateWindowSurface(window_);
             redraw_all_ = false;
         } else {
+            SDL_Rect target{place.x, place.y + drawn.first, place.size.width,
+                            drawn.last - drawn.first};
             SDL_UpdateWindowSurfaceRects(window_, &target, 1);
         }
         if (key_trace().on() && x11_display_) {
@@ -373,16 +440,65 @@ private:
         }
     }
 
-    // Turns the given rows of the picture into pixels of the surface, its top left at (x, y).
-    void colour_rows(DirtyRows rows, const PixelColours& colours, SDL_Surface* surface, int x,
-                     int y) const {
-        for (int row = rows.first; row < rows.last; ++row) {
-            auto* out =
-                reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface->pixels) +
-                                                 (y + row) * surface->pitch) +
-                x;
-            colour_pixels(shown_.data() + row * screen_width, screen_width, colours, out);
+    // Shows the rows of the copy through the renderer, at the size of its buffer: the changed
+    // device rows go to a texture at the picture's device size, which is then copied pixel for
+    // pixel onto a black buffer.
+    void render_rows(DirtyRows dirty) {
+        int width = 0;
+        int height = 0;
+        int logical_width = 0;
+        if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return;
+        SDL_GetWindowSize(window_, &logical_width, nullptr);
+        // In a window the buffer's scale is the output's; in full screen the buffer's size
+        // alone decides.
+        const DisplayScale scale =
+            logical_width > 0 ? reduced(width, logical_width) : DisplayScale{};
+        const PicturePlacement place = place_picture(width, height, full_screen_, scale);
+        if (!texture_of_size(place.size) || redraw_all_) dirty = {0, screen_height};
+        if (dirty.empty()) return;
+        if (!texture_ || !frame_of_size(place.size)) return;
+
+        const DirtyRows drawn =
+            draw_rows(dirty, place.size, frame_colours_, static_cast<std::uint8_t*>(frame_->pixels),
+                      frame_->pitch);
+        const SDL_Rect rows{0, drawn.first, place.size.width, drawn.last - drawn.first};
+        SDL_UpdateTexture(texture_, &rows,
+                          static_cast<std::uint8_t*>(frame_->pixels) + drawn.first * frame_->pitch,
+                          frame_->pitch);
+        const SDL_Rect target{place.x, place.y, place.size.width, place.size.height};
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE);
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+        SDL_RenderPresent(renderer_);
+        redraw_all_ = false;
+    }
+
+    // Whether the texture already had that size; it is made anew otherwise, its pixels unknown.
+    bool texture_of_size(PixelSize size) {
+        if (texture_ && texture_size_ == size) return true;
+        if (texture_) SDL_DestroyTexture(texture_);
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                     size.width, size.height);
+        texture_size_ = size;
+        return false;
+    }
+
+    static bool unscaled(PixelSize size) { return size == PixelSize{screen_width, screen_height}; }
+
+    // Draws the rows of the copy into 32-bit pixels at that device size, the picture's top left
+    // at out: colour for colour at the picture's own size, through the scaler at any other.
+    // Returns the device rows drawn.
+    DirtyRows draw_rows(DirtyRows rows, PixelSize size, const PixelColours& colours,
+                        std::uint8_t* out, std::ptrdiff_t pitch) {
+        if (unscaled(size)) {
+            for (int row = rows.first; row < rows.last; ++row) {
+                colour_pixels(shown_.data() + row * screen_width, screen_width, colours,
+                              reinterpret_cast<std::uint32_t*>(out + row * pitch));
+            }
+            return rows;
         }
+        if (!scaler_ || scaler_->size() != size) scaler_.emplace(size);
+        return scaler_->draw(shown_, rows, colours, out, pitch);
     }
 
     // Opens the sound device at the first beep; where there is none, beeps stay silent.
@@ -420,6 +536,15 @@ private:
 
     // Owned by the window thread.
     SDL_Window* window_ = nullptr;
+    // The X11 desktop's scale, and the window's size as SDL takes it: device pixels on X11,
+    // logical ones on Wayland.
+    DisplayScale desktop_scale_{};
+    PixelSize window_size_{screen_width, screen_height};
+    // Wayland only: the renderer, and the texture that holds the picture at its device size.
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    PixelSize texture_size_{};
+    std::optional<PictureScaler> scaler_;
     SDL_Surface* frame_ = nullptr;
     PixelColours frame_colours_{};
     Uint32 surface_format_ = SDL_PIXELFORMAT_UNKNOWN;

@@ -10,16 +10,18 @@
 #include <thread>
 #include <vector>
 
-#include "screen/model/font.h"
 #include "tests/e2e/game_command.h"
+#include "tests/e2e/scaled_picture.h"
 #include "tests/e2e/wayland_session.h"
 #include "tests/support/expected_information_screens.h"
 
 namespace {
 
 using e2e::Geometry;
+using e2e::mismatches;
 using e2e::Picture;
 using e2e::Rgb;
+using e2e::text_pixels;
 
 constexpr Rgb black{0, 0, 0};
 constexpr Rgb dark_grey{85, 85, 85};
@@ -44,40 +46,6 @@ constexpr e2e::Milliseconds shot_interval{50};
 struct Cell {
     int row, column;
 };
-
-// The screen showing these text rows from row 1 in white on black, and blanks elsewhere, as
-// the window must show it: each pixel is its glyph's.
-std::vector<Rgb> text_pixels(const std::vector<std::string>& rows) {
-    std::vector<Rgb> pixels(static_cast<std::size_t>(window_width_px * window_height_px), black);
-    for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
-        for (int column = 0; column < static_cast<int>(rows[row].size()); ++column) {
-            const auto code = static_cast<unsigned char>(rows[row][column]);
-            for (int y = 0; y < e2e::cell_height_px; ++y) {
-                for (int x = 0; x < e2e::cell_width_px; ++x) {
-                    if ((font::glyphs[code][y] & (0x80 >> x)) == 0) continue;
-                    const int px = column * e2e::cell_width_px + x;
-                    const int py = row * e2e::cell_height_px + y;
-                    pixels[static_cast<std::size_t>(py * window_width_px + px)] = white;
-                }
-            }
-        }
-    }
-    return pixels;
-}
-
-// How many pixels of the picture, from (left, top), differ from the expected 640 x 350 ones.
-int mismatches(const Picture& picture, int left, int top, const std::vector<Rgb>& expected) {
-    int count = 0;
-    for (int y = 0; y < window_height_px; ++y) {
-        for (int x = 0; x < window_width_px; ++x) {
-            if (picture.at(left + x, top + y) !=
-                expected[static_cast<std::size_t>(y * window_width_px + x)]) {
-                ++count;
-            }
-        }
-    }
-    return count;
-}
 
 bool solid(const Picture& picture, Cell cell, Rgb colour) {
     return picture.cell_colour(cell.row, cell.column) == colour;
@@ -104,7 +72,8 @@ bool black_except(const Picture& picture, const std::vector<Cell>& cells) {
 // The game in a compositor of its own, its window found.
 class GameOnWayland : public testing::Test {
 protected:
-    explicit GameOnWayland(bool keyboard_from_start = true) : session_(keyboard_from_start) {}
+    explicit GameOnWayland(bool keyboard_from_start = true, int output_scale = 1)
+        : session_(keyboard_from_start, output_scale), scale_(output_scale) {}
 
     void SetUp() override {
         session_.start_command(e2e::game_command());
@@ -123,16 +92,29 @@ protected:
             << window_.content;
     }
 
-    // The window's client area now, nothing unless it has the window's size; its place is read
-    // afresh each time, as the compositor may still move the window while it settles.
-    std::optional<Picture> grab() {
+    // The window's client area now in device pixels, nothing unless it has the window's size
+    // at the output's scale; its place is read afresh each time, as the compositor may still
+    // move the window while it settles.
+    std::optional<Picture> grab_device() {
         const auto window = session_.program_window();
         if (!window || window->content.width != window_width_px ||
             window->content.height != window_height_px) {
             return std::nullopt;
         }
         window_ = *window;
-        return session_.grab(window_.content);
+        auto picture = session_.grab(window_.content);
+        if (!picture || picture->width() != window_width_px * scale_ ||
+            picture->height() != window_height_px * scale_) {
+            return std::nullopt;
+        }
+        return picture;
+    }
+
+    // The client area read back at the picture's own size, each pixel at its centre.
+    std::optional<Picture> grab() {
+        auto picture = grab_device();
+        if (!picture || scale_ == 1) return picture;
+        return e2e::picture_at_centres(*picture, 0, 0, {scale_, 1});
     }
 
     bool wait_for(const std::function<bool(const Picture&)>& shows,
@@ -175,6 +157,7 @@ protected:
 
     static constexpr Cell start_{12, 40};
     wayland::Session session_;
+    int scale_;
     wayland::WindowState window_;
 };
 
@@ -269,6 +252,67 @@ TEST_F(GameOnWayland, AltEnterShowsThePictureWhereItStandsOnX11AndBack) {
         << "the window did not come back at its size: " << window_.content;
     EXPECT_TRUE(wait_for_text(expected_notice(), e2e::screen_timeout));
     EXPECT_TRUE(session_.program_running());
+}
+
+// An output at 200 %, as on a high-density laptop screen: the window keeps its logical size, and
+// its buffer has twice as many device pixels each way.
+class GameOnWaylandAtScale2 : public GameOnWayland {
+protected:
+    GameOnWaylandAtScale2() : GameOnWayland(true, 2) {}
+
+    // How many picture pixels the window shows now as anything but a uniform 2 x 2 square.
+    int uneven_squares_now() {
+        const auto device = grab_device();
+        return device ? e2e::uneven_squares(*device, 0, 0, 2) : -1;
+    }
+};
+
+// Only the notice, with no key pressed: at this scale, where each pass draws four times the
+// pixels through software OpenGL, a build slowed by ThreadSanitizer lost keys on the board.
+TEST_F(GameOnWaylandAtScale2, DrawsEachPicturePixelAsAUniformSquareOfFourDevicePixels) {
+    ASSERT_TRUE(wait_for_text(expected_notice(), e2e::screen_timeout))
+        << "the notice never showed at 1280 x 700 device pixels";
+    EXPECT_EQ(uneven_squares_now(), 0);
+}
+
+// The full screen fills the output's 2048 x 1536 device pixels: the 640 x 480 display enlarged
+// three times, at (64, 48), the picture 3 x 65 lines below that. Left to the compositor, whose
+// 1024 x 768 logical pixels only fit it once, it would be doubled at best.
+TEST_F(GameOnWaylandAtScale2, FullScreenEnlargesThePictureByWholeFactorsOfDevicePixels) {
+    constexpr int factor = 3;
+    constexpr int left = 64;
+    constexpr int top = 48 + factor * 65;
+    const std::vector<Rgb> notice = text_pixels(expected_notice());
+    ASSERT_TRUE(wait_for_text(expected_notice(), e2e::screen_timeout));
+    session_.press_key("Return", {"alt"});
+    std::optional<Picture> screen;
+    const bool full = e2e::wait_until(
+        [&] {
+            const auto window = session_.program_window();
+            if (!window || !window->full_screen || !(window->content == output)) return false;
+            screen = session_.grab(output);
+            if (!screen || screen->width() != 2 * output.width ||
+                screen->height() != 2 * output.height) {
+                return false;
+            }
+            for (int x = 0; x < screen->width(); x += 7) {
+                if (screen->at(x, top - 1) != black ||
+                    screen->at(x, top + factor * window_height_px) != black) {
+                    return false;
+                }
+            }
+            return mismatches(e2e::picture_at_centres(*screen, left, top, {factor, 1}), 0, 0,
+                              notice) == 0;
+        },
+        e2e::screen_timeout);
+    ASSERT_TRUE(full) << "no full screen with the notice enlarged three times at (" << left << ", "
+                      << top << ")";
+    EXPECT_EQ(e2e::uneven_squares(*screen, left, top, factor), 0);
+
+    session_.press_key("Return", {"alt"});
+    EXPECT_TRUE(wait_for_text(expected_notice(), e2e::screen_timeout))
+        << "the window did not come back at 1280 x 700 device pixels";
+    EXPECT_EQ(uneven_squares_now(), 0);
 }
 
 // A seat with no keyboard as the window opens, as on a tablet or a kiosk until one is plugged in.

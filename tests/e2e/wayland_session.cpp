@@ -24,9 +24,17 @@ constexpr Milliseconds compositor_stop_timeout{5'000};
 // The helpers (swaymsg, grim, wtype) answer at once; this only keeps a broken one from hanging.
 constexpr Milliseconds command_timeout{10'000};
 
-constexpr const char* compositor_config =
-    "xwayland disable\n"
-    "output HEADLESS-1 resolution 1024x768\n";
+// The output's logical size.
+constexpr int output_width = 1024;
+constexpr int output_height = 768;
+
+std::string compositor_config(int output_scale) {
+    std::string config = "xwayland disable\noutput HEADLESS-1 resolution " +
+                         std::to_string(output_width * output_scale) + "x" +
+                         std::to_string(output_height * output_scale);
+    if (output_scale != 1) config += " scale " + std::to_string(output_scale);
+    return config + "\n";
+}
 
 // The picture of a binary PPM (P6, 8 bits a channel), as grim writes it.
 std::optional<Picture> parse_ppm(const std::string& data) {
@@ -119,7 +127,7 @@ struct Session::Parts {
     }
 };
 
-Session::Session(bool with_keyboard) : parts_(std::make_unique<Parts>()) {
+Session::Session(bool with_keyboard, int output_scale) : parts_(std::make_unique<Parts>()) {
     Parts& parts = *parts_;
     const auto& work = parts.directory.path();
     parts.runtime_directory = work / "runtime";
@@ -130,7 +138,7 @@ Session::Session(bool with_keyboard) : parts_(std::make_unique<Parts>()) {
         throw std::runtime_error("cannot give the runtime directory to the compositor's user");
     }
     const auto config = work / "sway.conf";
-    std::ofstream(config) << compositor_config;
+    std::ofstream(config) << compositor_config(output_scale);
     ::chmod(config.c_str(), 0644);
 
     std::vector<std::string> command;

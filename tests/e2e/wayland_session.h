@@ -30,10 +30,11 @@ struct WindowState {
 
 class Session {
 public:
-    // Starts sway on its headless backend with one 1024 x 768 output and no Xwayland, in a
-    // runtime directory of its own, and unless told otherwise a virtual keyboard that stays in
-    // the seat. Under root the compositor, which refuses root, runs as the user nobody.
-    explicit Session(bool with_keyboard = true);
+    // Starts sway on its headless backend with one output of 1024 x 768 logical pixels at the
+    // scale (its device pixels that size times the scale) and no Xwayland, in a runtime directory
+    // of its own, and unless told otherwise a virtual keyboard that stays in the seat. Under root
+    // the compositor, which refuses root, runs as the user nobody.
+    explicit Session(bool with_keyboard = true, int output_scale = 1);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -53,7 +54,8 @@ public:
     // Polls until the program has a window; nothing when none came within the timeout.
     std::optional<WindowState> wait_for_program_window(Milliseconds timeout = e2e::window_timeout);
 
-    // What the output shows in the area, pixel for pixel; nothing if it cannot be read.
+    // What the output shows in the area (in logical pixels), device pixel for device pixel;
+    // nothing if it cannot be read.
     std::optional<Picture> grab(const Geometry& area);
 
     // Puts a virtual keyboard in the seat for the rest of the session, as when a keyboard is

@@ -266,6 +266,15 @@ WindowId X11Session::root_window() {
     return DefaultRootWindow(parts_->connection.get());
 }
 
+void X11Session::set_resources(const std::string& resources) {
+    Display* display = parts_->connection.get();
+    XChangeProperty(display, DefaultRootWindow(display),
+                    parts_->connection.atom("RESOURCE_MANAGER"), XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(resources.data()),
+                    static_cast<int>(resources.size()));
+    XSync(display, False);
+}
+
 void X11Session::set_screen_saver_timeout(int seconds) {
     Display* display = parts_->connection.get();
     XSetScreenSaver(display, seconds, seconds, DefaultBlanking, DefaultExposures);

@@ -109,6 +109,9 @@ public:
     Geometry screen_geometry();
 
     WindowId root_window();
+    // Replaces the resources the root window holds for every client (its RESOURCE_MANAGER
+    // property, as xrdb sets it): "Xft.dpi:\t192\n" states a desktop at 200 %.
+    void set_resources(const std::string& resources);
 
     // The screen saver: its idle timeout (0 when switched off), and whether it is showing now.
     void set_screen_saver_timeout(int seconds);
