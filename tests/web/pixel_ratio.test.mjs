@@ -1,0 +1,95 @@
+// The page on screens of several device pixel ratios: the canvas's size in device pixels, the
+// picture shown sharp (each of its pixels read at its centre on the screen), whole factors as
+// uniform squares, and the picture kept as the ratio changes.
+import assert from "node:assert/strict";
+import { test } from "node:test";
+import { Board, colour_keys } from "./support/board.mjs";
+import {
+    cell_height, cell_width, expected_screen, screen_timeout_ms, shared_site, width,
+} from "./support/game_page.mjs";
+
+const site = shared_site();
+const viewport = { width: 800, height: 600 };
+
+// At 1.5 the canvas holds the picture scaled by the program, shown unscaled; at whole ratios it
+// holds the picture's own pixels, which the page enlarges.
+const ratios = [
+    { ratio: 1, backing: [640, 350], shown: [640, 350] },
+    { ratio: 1.5, backing: [960, 525], shown: [960, 525] },
+    { ratio: 2, backing: [640, 350], shown: [1280, 700] },
+];
+
+// The canvas's backing size, its box on the screen in device pixels, and that what the screen
+// shows is the canvas's pixels, each a square of shown / backing device pixels. The canvas and the
+// screen are read one after the other: the pencil's cell (row and column from 1), which flickers,
+// is left out.
+async function check_canvas(game, { ratio, backing, shown }, pencil = null) {
+    const size = await game.page.evaluate(() => {
+        const canvas = document.getElementById("picture");
+        return [canvas.width, canvas.height];
+    });
+    assert.deepEqual(size, backing, `the canvas's pixels at ${ratio}`);
+    const { box, pixels } = await game.shown_pixels();
+    assert.deepEqual([box.width, box.height], shown, `the canvas on the screen at ${ratio}`);
+    assert.ok(Number.isInteger(box.x) && Number.isInteger(box.y),
+        `the canvas stands between device pixels: ${box.x}, ${box.y}`);
+    const scale = shown[0] / width;
+    const in_pencil = (x, y) => pencil !== null &&
+        Math.floor(x / scale / cell_width) === pencil[1] - 1 &&
+        Math.floor(y / scale / cell_height) === pencil[0] - 1;
+    const difference = pixels.first_difference_from_enlarged(await game.canvas_pixels(),
+        shown[0] / backing[0], in_pencil);
+    assert.equal(difference, null, `the screen differs from the canvas at ${difference}`);
+}
+
+async function expect_shown(game, check, what, timeout_ms) {
+    const { held } = await game.wait_for(check, timeout_ms, () => game.shown_picture());
+    assert.ok(held, what);
+}
+
+for (const c of ratios) {
+    test(`at a pixel ratio of ${c.ratio} both screens and a trail in every colour show sharp`, async () => {
+        const game = await site.open({ viewport: { ...viewport, deviceScaleFactor: c.ratio } });
+        const notice = expected_screen("notice");
+        await expect_shown(game, (p) => p.equals(notice), "the notice", screen_timeout_ms);
+        await check_canvas(game, c);
+        await game.press("Enter");
+        const instructions = expected_screen("instructions");
+        await expect_shown(game, (p) => p.equals(instructions), "the instructions");
+        await game.press("Enter");
+        const board = new Board();
+        await expect_shown(game, (p) => board.shown_by(p), "the fresh board", screen_timeout_ms);
+        for (const [letter] of colour_keys) {
+            for (const key of [letter, "ArrowRight"]) {
+                await game.press(key);
+                board.press(key);
+                await expect_shown(game, (p) => board.shown_by(p), `the board after ${key}`);
+            }
+        }
+        await check_canvas(game, c, [board.pencil.row, board.pencil.column]);
+        assert.deepEqual(game.console, []);
+        await game.close();
+    });
+}
+
+test("the picture follows the pixel ratio as it changes, drawn anew at each", async () => {
+    const game = await site.open({ viewport: { ...viewport, deviceScaleFactor: 1 } });
+    await game.go_to_board();
+    const board = new Board();
+    for (const key of ["r", "ArrowDown", "ArrowDown"]) {
+        await game.press(key);
+        board.press(key);
+        await expect_shown(game, (p) => board.shown_by(p), `the board after ${key}`);
+    }
+    for (const c of [ratios[1], ratios[2], ratios[1], ratios[0]]) {
+        await game.page.setViewport({ ...viewport, deviceScaleFactor: c.ratio });
+        await game.page.waitForFunction((ratio, [w, h]) => {
+            const canvas = document.getElementById("picture");
+            return devicePixelRatio === ratio && canvas.width === w && canvas.height === h;
+        }, { timeout: screen_timeout_ms }, c.ratio, c.backing);
+        await expect_shown(game, (p) => board.shown_by(p), `the board at ${c.ratio}`);
+        await check_canvas(game, c, [board.pencil.row, board.pencil.column]);
+    }
+    assert.deepEqual(game.console, []);
+    await game.close();
+});
