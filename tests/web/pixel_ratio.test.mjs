@@ -72,6 +72,36 @@ for (const c of ratios) {
     });
 }
 
+// Phones, with their pad under the picture: the picture fills the page's width, scaled by the
+// program to the device pixels of a canvas whose size and place are whole device pixels.
+const phones = [
+    { ratio: 2.625, page: [412, 915], backing: [1071, 588], shown: [1071, 588] },
+    { ratio: 3, page: [360, 740], backing: [1080, 591], shown: [1080, 591] },
+];
+
+for (const c of phones) {
+    test(`on a ${c.page.join(" x ")} phone at ${c.ratio} the screen shows the canvas's pixels unscaled`, async () => {
+        const [page_width, page_height] = c.page;
+        const game = await site.open({
+            viewport: {
+                width: page_width, height: page_height, deviceScaleFactor: c.ratio,
+                isMobile: true, hasTouch: true,
+            },
+        });
+        await game.page.waitForFunction(() => !document.getElementById("pad").hidden,
+            { timeout: screen_timeout_ms });
+        // The notice, in the page's text; then its pixels in the canvas.
+        await game.page.waitForFunction(() => document.getElementById("screen-text").textContent !== "",
+            { timeout: screen_timeout_ms });
+        const drawn = (pixels) => pixels.rgba.some((value, i) => i % 4 !== 3 && value !== 0);
+        assert.ok((await game.wait_for(drawn, screen_timeout_ms, () => game.canvas_pixels())).held,
+            "nothing is drawn in the canvas");
+        await check_canvas(game, c);
+        assert.deepEqual(game.console, []);
+        await game.close();
+    });
+}
+
 test("the picture follows the pixel ratio as it changes, drawn anew at each", async () => {
     const game = await site.open({ viewport: { ...viewport, deviceScaleFactor: 1 } });
     await game.go_to_board();

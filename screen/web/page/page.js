@@ -45,6 +45,7 @@
     let audio = null;
     let wake_lock = null;
     let laid_out_ratio = 1;  // the device pixel ratio of the last lay_out
+    let canvas_top_margin = "";  // in full screen, the 65 lines above the picture
     let passes = null;  // the interval of the passes, while the page is shown
     let texts_followed = null;  // the interval of the screen text's updates, as well
     const copy_waiters = [];  // to be given the next copy of the picture
@@ -279,8 +280,33 @@
         // At ratio 1 and on a page narrower than the picture the height follows the width.
         canvas.style.height = ratio === 1 || narrow ? "" : `${css(size.height)}px`;
         stage.style.height = full_screen ? `${css(full_screen_height * size.factor)}px` : "";
-        canvas.style.marginTop =
-            full_screen ? `${css(full_screen_picture_top * size.factor)}px` : "";
+        canvas_top_margin = full_screen ? `${css(full_screen_picture_top * size.factor)}px` : "";
+        place_on_device_pixels();
+    }
+
+    // A canvas placed where whole page pixels make no whole number of device pixels is shown a
+    // pixel off or blended with the page (Chromium rounds places to page pixels, as it does
+    // sizes). It is moved from where the page centres it to the nearest place in whole steps (see
+    // whole_step), whenever anything that may move it changes size: by margins on one side and
+    // as much less on the other, which move nothing else. At ratio 1 every place is whole
+    // already.
+    function place_on_device_pixels() {
+        const top = canvas_top_margin;
+        canvas.style.marginLeft = "";
+        canvas.style.marginRight = "";
+        canvas.style.marginTop = top;
+        canvas.style.marginBottom = "";
+        const ratio = window.devicePixelRatio || 1;
+        if (ratio === 1) return;
+        const step = whole_step(ratio);
+        const box = canvas.getBoundingClientRect();
+        const shift = (at) => Math.round(at / step) * step - at;
+        const across = shift(box.left + window.scrollX);
+        const down = shift(box.top + window.scrollY);
+        canvas.style.marginLeft = `${across}px`;
+        canvas.style.marginRight = `${-across}px`;
+        canvas.style.marginTop = `calc(${top || "0px"} + ${down}px)`;
+        canvas.style.marginBottom = `${-down}px`;
     }
 
     // In full screen the browser would take Escape to leave it; the game keeps it where the
@@ -469,6 +495,8 @@
     window.addEventListener("focus", show_focus_hint);
     window.addEventListener("blur", show_focus_hint);
     window.addEventListener("resize", lay_out);
+    const placer = new ResizeObserver(place_on_device_pixels);
+    for (const element of [stage, message, tools, pad]) placer.observe(element);
     document.addEventListener("fullscreenchange", on_full_screen_change);
     document.addEventListener("visibilitychange", follow_visibility);
     document.addEventListener("visibilitychange", keep_awake);
