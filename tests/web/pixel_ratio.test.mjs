@@ -102,6 +102,49 @@ for (const c of phones) {
     });
 }
 
+// Full screen on an 800 x 600 page: a 640 x 480 display enlarged by whole factors of device
+// pixels, the picture 65 of its lines down. At 1.5 the factor is 1, and 640 device pixels make no
+// whole number of CSS pixels: the canvas takes the nearest whole steps of 2 CSS pixels above the
+// picture's size (428 x 234, so 642 x 351 device pixels), and 44 CSS pixels (66 device pixels)
+// above it.
+const full_screens = [
+    { ratio: 1.5, backing: [642, 351], shown: [642, 351], display: [210, 480], top: 66 },
+    { ratio: 2, backing: [640, 350], shown: [1280, 700], display: [120, 960], top: 130 },
+];
+
+for (const c of full_screens) {
+    test(`at a pixel ratio of ${c.ratio} Alt+Enter shows the picture full screen, sharp, and back`, async () => {
+        const game = await site.open({ viewport: { ...viewport, deviceScaleFactor: c.ratio } });
+        await expect_shown(game, (p) => p.equals(expected_screen("notice")), "the notice",
+            screen_timeout_ms);
+        await game.press("Enter", "Alt");
+        await game.page.waitForFunction(() => document.fullscreenElement !== null,
+            { timeout: screen_timeout_ms });
+        await game.page.waitForFunction(([w, h]) => {
+            const canvas = document.getElementById("picture");
+            return canvas.width === w && canvas.height === h;
+        }, { timeout: screen_timeout_ms }, c.backing);
+        const display = await game.page.evaluate(() => {
+            const stage = document.getElementById("stage").getBoundingClientRect();
+            const canvas = document.getElementById("picture").getBoundingClientRect();
+            return [stage.top, stage.height, canvas.top - stage.top].map((v) => v * devicePixelRatio);
+        });
+        assert.deepEqual(display, [...c.display, c.top]);
+        await check_canvas(game, c);
+        await game.press("Enter", "Alt");
+        await game.page.waitForFunction(() => document.fullscreenElement === null,
+            { timeout: screen_timeout_ms });
+        const windowed = ratios.find(({ ratio }) => ratio === c.ratio);
+        await game.page.waitForFunction(([w, h]) => {
+            const canvas = document.getElementById("picture");
+            return canvas.width === w && canvas.height === h;
+        }, { timeout: screen_timeout_ms }, windowed.backing);
+        await check_canvas(game, windowed);
+        assert.deepEqual(game.console, []);
+        await game.close();
+    });
+}
+
 test("the picture follows the pixel ratio as it changes, drawn anew at each", async () => {
     const game = await site.open({ viewport: { ...viewport, deviceScaleFactor: 1 } });
     await game.go_to_board();

@@ -258,13 +258,16 @@
             (full_screen || pad.hidden ? 0 : pad.offsetHeight);
         const size = picture_size(ratio, full_screen, window.innerWidth, room);
         const step = whole_step(ratio);
-        const css = (length) => Math.floor(length / ratio / step) * step;
-        const device = (length) => Math.round(css(length) * ratio);
-        const shown = { width: device(size.width), height: device(size.height) };
+        // Down to whole steps, unless that leaves fewer device pixels than `least`.
+        const css = (length, least = 0) => {
+            const down = Math.floor(length / ratio / step) * step;
+            return down * ratio >= least ? down : Math.ceil(least / ratio / step) * step;
+        };
+        const device = (length, least) => Math.round(css(length, least) * ratio);
+        const shown = { width: device(size.width, width), height: device(size.height, height) };
         const factor = shown.width / width;
         const enlarged = Number.isInteger(factor) && shown.height === height * factor;
-        const narrow = window.innerWidth * ratio < width || shown.width < width ||
-            shown.height < height;
+        const narrow = window.innerWidth * ratio < shown.width;
         let backing = enlarged || narrow ? { width, height } : shown;
         if (game && !game._web_set_picture_size(backing.width, backing.height)) {
             backing = { width, height };
@@ -276,11 +279,13 @@
             image = context.createImageData(backing.width, backing.height);
             if (game) pass();
         }
-        canvas.style.width = `${css(size.width)}px`;
+        canvas.style.width = `${css(size.width, width)}px`;
         // At ratio 1 and on a page narrower than the picture the height follows the width.
-        canvas.style.height = ratio === 1 || narrow ? "" : `${css(size.height)}px`;
-        stage.style.height = full_screen ? `${css(full_screen_height * size.factor)}px` : "";
-        canvas_top_margin = full_screen ? `${css(full_screen_picture_top * size.factor)}px` : "";
+        canvas.style.height = ratio === 1 || narrow ? "" : `${css(size.height, height)}px`;
+        const nearest = (length) => Math.round(length / ratio / step) * step;
+        stage.style.height = full_screen ? `${nearest(full_screen_height * size.factor)}px` : "";
+        canvas_top_margin =
+            full_screen ? `${nearest(full_screen_picture_top * size.factor)}px` : "";
         place_on_device_pixels();
     }
 
