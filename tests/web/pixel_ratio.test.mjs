@@ -1,6 +1,7 @@
-// The page on screens of several device pixel ratios: the canvas's size in device pixels, the
-// picture shown sharp (each of its pixels read at its centre on the screen), whole factors as
-// uniform squares, and the picture kept as the ratio changes.
+// The page on screens of several device pixel ratios, in a window, on phones and in full screen:
+// the canvas's size in device pixels, the screen showing its pixels unscaled or as whole squares,
+// the picture sharp (each of its pixels read at its centre on the screen), and the picture kept
+// as the ratio changes.
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { Board, colour_keys } from "./support/board.mjs";
