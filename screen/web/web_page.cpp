@@ -7,10 +7,13 @@
 #include <climits>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "screen/model/font.h"
 #include "screen/model/palette.h"
+#include "screen/picture_scaling.h"
 #include "screen/pixel_colours.h"
 #include "screen/web/web_keys.h"
 
@@ -22,11 +25,21 @@ namespace {
 // last, a zero the text.
 constexpr std::size_t copy_text_bytes = text_rows * (3 * text_columns + 1);
 
+// The largest canvas the picture is scaled into: past four times its size the page enlarges it
+// by whole factors instead, and the scaled pixels would take much of the fixed memory.
+constexpr int largest_scaled_width = 4 * screen_width;
+constexpr int largest_scaled_height = 4 * screen_height;
+
 // What the page's thread keeps between passes. It lives as long as the process: the page may
 // still be in a pass while the program, on its worker, closes the backend and ends.
 struct PageView {
     TextScreen::Picture shown{};  // the page's thread only
     std::array<std::uint32_t, screen_width * screen_height> pixels{};
+    // The page's thread only: at a canvas size other than the picture's own, the scaler and the
+    // pixels it draws, in place of `pixels`; and whether all of them are still to be drawn.
+    std::unique_ptr<PictureScaler> scaler;
+    std::vector<std::uint32_t> scaled_pixels;
+    bool redraw = false;
     std::atomic<int> beeps_asked{0};
     KeysFollowed keys;  // the page's thread only: where the program stood before the last key
     // 1 while the page is hidden: the program then waits at its key looks.
@@ -139,7 +152,15 @@ int web_pass() {
     static const screen::PixelColours colours = screen::canvas_colours();
     screen::pass_log().note_pass();
     auto& view = page_view();
-    const DirtyRows rows = screen::take_picture_changes(view.shown).rows;
+    DirtyRows rows = screen::take_picture_changes(view.shown).rows;
+    if (view.redraw) rows = {0, screen_height};
+    view.redraw = false;
+    if (view.scaler) {
+        const DirtyRows drawn = view.scaler->draw(
+            view.shown, rows, colours, reinterpret_cast<std::uint8_t*>(view.scaled_pixels.data()),
+            static_cast<std::ptrdiff_t>(view.scaler->size().width * sizeof(std::uint32_t)));
+        return drawn.empty() ? 0 : drawn.first * 65536 + drawn.last;
+    }
     if (rows.empty()) return 0;
     for (int row = rows.first; row < rows.last; ++row) {
         const auto at = static_cast<std::size_t>(row) * screen_width;
@@ -150,7 +171,29 @@ int web_pass() {
 }
 
 const unsigned char* web_pixels() {
-    return reinterpret_cast<const unsigned char*>(page_view().pixels.data());
+    auto& view = page_view();
+    if (view.scaler) return reinterpret_cast<const unsigned char*>(view.scaled_pixels.data());
+    return reinterpret_cast<const unsigned char*>(view.pixels.data());
+}
+
+int web_set_picture_size(int width, int height) {
+    auto& view = page_view();
+    if (width < screen_width || height < screen_height || width > screen::largest_scaled_width ||
+        height > screen::largest_scaled_height) {
+        return 0;
+    }
+    const screen::PixelSize size{width, height};
+    const screen::PixelSize current =
+        view.scaler ? view.scaler->size() : screen::PixelSize{screen_width, screen_height};
+    if (size == current) return 1;
+    view.redraw = true;
+    // The old pixels go first: the memory is fixed, and two large sizes may not fit in it at once.
+    view.scaler.reset();
+    view.scaled_pixels = {};
+    if (size == screen::PixelSize{screen_width, screen_height}) return 1;
+    view.scaler = std::make_unique<screen::PictureScaler>(size);
+    view.scaled_pixels.assign(static_cast<std::size_t>(width) * height, 0);
+    return 1;
 }
 
 int web_take_beeps() {

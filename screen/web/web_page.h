@@ -17,10 +17,16 @@ std::unique_ptr<Backend> open_web_page();
 // Called by the page's script, on the page's thread.
 extern "C" {
 // One pass: draws the changed rows of the picture into the RGBA pixels of web_pixels and returns
-// them as first_row * 65536 + last_row (last excluded); 0 when nothing changed.
+// them as first_row * 65536 + last_row (last excluded), in the canvas's rows; 0 when nothing
+// changed.
 int web_pass();
-// The 640 x 350 pixels, 4 bytes each (red, green, blue, opaque alpha), as canvas image data is.
+// The canvas's pixels at the size last set (640 x 350 until then), 4 bytes each (red, green,
+// blue, opaque alpha), as canvas image data is. Where they are changes with the size.
 const unsigned char* web_pixels();
+// Sets the canvas's size in device pixels: at the picture's own, its pixels as they are; larger,
+// the picture scaled sharply to fill it. The next pass draws every row. Returns 0, changing
+// nothing, for a size smaller than the picture's or more than four times it, 1 otherwise.
+int web_set_picture_size(int width, int height);
 // The beeps asked for since the last call, which the page then sounds.
 int web_take_beeps();
 // Queues the key string of one keydown. `name` is the event's key, `character` its character

@@ -106,3 +106,17 @@ test("on the board the file holds every cell in its colour, the pencil's in its 
     assert.deepEqual(game.console, []);
     await game.close();
 });
+
+for (const ratio of [1.5, 2]) {
+    test(`at a pixel ratio of ${ratio} the file is still the picture's own 640 x 350`, async () => {
+        const game = await site.open({ viewport: { width: 800, height: 600, deviceScaleFactor: ratio } });
+        const notice = expected_screen("notice");
+        const shown = await game.wait_for((p) => p.equals(notice), screen_timeout_ms,
+            () => game.shown_picture());
+        assert.ok(shown.held, "the notice is not shown");
+        const picture = await check_file(game, await save(game));
+        assert.ok(picture.equals(notice), `rows ${picture.differing_rows(notice)} differ`);
+        assert.deepEqual(game.console, []);
+        await game.close();
+    });
+}

@@ -39,11 +39,13 @@
     const tools = document.getElementById("tools");
     const screen_text = document.getElementById("screen-text");
     const context = canvas.getContext("2d", { alpha: false });
-    const image = context.createImageData(width, height);
+    let image = context.createImageData(width, height);
 
     let game = null;  // the program's module, once it runs
     let audio = null;
     let wake_lock = null;
+    let laid_out_ratio = 1;  // the device pixel ratio of the last lay_out
+    let canvas_top_margin = "";  // in full screen, the 65 lines above the picture
     let passes = null;  // the interval of the passes, while the page is shown
     let texts_followed = null;  // the interval of the screen text's updates, as well
     const copy_waiters = [];  // to be given the next copy of the picture
@@ -137,17 +139,19 @@
     }
 
     // Copies the rows that changed since the last pass into the canvas, then sounds the beeps
-    // the program asked for.
+    // the program asked for. The device pixel ratio changes when the window moves to another
+    // screen or the page is zoomed, not always with an event: the pass looks for that first.
     function pass() {
+        if ((window.devicePixelRatio || 1) !== laid_out_ratio) lay_out();
         const rows = game._web_pass();
         if (rows !== 0) {
             const first = rows >>> 16;
             const last = rows & 0xffff;
-            const row_bytes = width * 4;
+            const row_bytes = canvas.width * 4;
             const pixels = game._web_pixels();
             image.data.set(game.HEAPU8.subarray(pixels + first * row_bytes,
                 pixels + last * row_bytes), first * row_bytes);
-            context.putImageData(image, 0, 0, 0, first, width, last - first);
+            context.putImageData(image, 0, 0, 0, first, canvas.width, last - first);
         }
         for (let beeps = game._web_take_beeps(); beeps > 0; --beeps) beep();
         if (copy_waiters.length > 0) hand_over_copy();
@@ -204,18 +208,110 @@
             `${two(now.getHours())}${two(now.getMinutes())}${two(now.getSeconds())}.png`;
     }
 
-    // Whole factors only, so that every pixel of the picture stays a square of screen pixels. In
-    // full screen the picture stands 65 lines from the top of a 640 x 480 display.
-    function lay_out() {
-        const full_screen = document.fullscreenElement !== null;
+    // The picture's size on the screen, in device pixels: whole factors where they fit, so that
+    // every pixel of the picture is a square of the screen's pixels; otherwise the picture takes
+    // the display's scale, as a window does, or fills a page narrower than that. In full screen
+    // the picture stands 65 lines from the top of a 640 x 480 display enlarged by whole factors
+    // (`factor`).
+    function picture_size(ratio, full_screen, room_width, room_height) {
+        const device_width = Math.floor(room_width * ratio);
+        const device_height = Math.floor(room_height * ratio);
         const display_height = full_screen ? full_screen_height : height;
+        const whole = Math.max(1, Math.floor(Math.min(device_width / width,
+            device_height / display_height)));
+        const enlarged = { width: width * whole, height: height * whole, factor: whole };
+        if (full_screen) return enlarged;
+        // The page's own whole factor times the display's scale, kept to a thousandth, halves
+        // rounded up.
+        const css_factor = Math.max(1, Math.floor(Math.min(room_width / width,
+            room_height / height)));
+        const thousandths = Math.max(1000, Math.round(ratio * 1000)) * css_factor;
+        const scaled = (length) => Math.floor((2 * length * thousandths + 1000) / 2000);
+        let size = { width: scaled(width), height: scaled(height) };
+        if (size.width > device_width) {
+            size = { width: device_width, height: Math.round(device_width * height / width) };
+        }
+        // Past four times its size a step of a whole factor is a small one: the picture is not
+        // scaled past that.
+        return size.width <= enlarged.width || size.width > 4 * width ? enlarged : size;
+    }
+
+    // The fewest page pixels that make a whole number of device pixels at that ratio (2 at 1.5,
+    // 8 at 2.625); 1 when no few do.
+    function whole_step(ratio) {
+        const step = [1, 2, 3, 4, 5, 6, 8, 10, 16].find((n) =>
+            Math.abs(ratio * n - Math.round(ratio * n)) < 1e-6);
+        return step ?? 1;
+    }
+
+    // Sizes the canvas by picture_size. The browser draws a canvas unscaled only where its size
+    // in page pixels makes a whole number of device pixels: so the size is taken down to such a
+    // size first. When that is the picture enlarged by a whole factor, the canvas's pixels are
+    // the picture's own and the page enlarges them, pixelated; otherwise the program draws the
+    // picture scaled to the canvas's device pixels, which the page then shows unscaled. A page
+    // narrower than the picture shrinks it.
+    function lay_out() {
+        const ratio = window.devicePixelRatio || 1;
+        laid_out_ratio = ratio;
+        const full_screen = document.fullscreenElement !== null;
         const room = window.innerHeight - (full_screen ? 0 : tools.offsetHeight) -
             (full_screen || pad.hidden ? 0 : pad.offsetHeight);
-        const scale = Math.max(1, Math.floor(Math.min(window.innerWidth / width,
-            room / display_height)));
-        canvas.style.width = `${width * scale}px`;
-        stage.style.height = full_screen ? `${full_screen_height * scale}px` : "";
-        canvas.style.marginTop = full_screen ? `${full_screen_picture_top * scale}px` : "";
+        const size = picture_size(ratio, full_screen, window.innerWidth, room);
+        const step = whole_step(ratio);
+        // Down to whole steps, unless that leaves fewer device pixels than `least`.
+        const css = (length, least = 0) => {
+            const down = Math.floor(length / ratio / step) * step;
+            return down * ratio >= least ? down : Math.ceil(least / ratio / step) * step;
+        };
+        const device = (length, least) => Math.round(css(length, least) * ratio);
+        const shown = { width: device(size.width, width), height: device(size.height, height) };
+        const factor = shown.width / width;
+        const enlarged = Number.isInteger(factor) && shown.height === height * factor;
+        const narrow = window.innerWidth * ratio < shown.width;
+        let backing = enlarged || narrow ? { width, height } : shown;
+        if (game && !game._web_set_picture_size(backing.width, backing.height)) {
+            backing = { width, height };
+            game._web_set_picture_size(width, height);
+        }
+        if (canvas.width !== backing.width || canvas.height !== backing.height) {
+            canvas.width = backing.width;
+            canvas.height = backing.height;
+            image = context.createImageData(backing.width, backing.height);
+            if (game) pass();
+        }
+        canvas.style.width = `${css(size.width, width)}px`;
+        // At ratio 1 and on a page narrower than the picture the height follows the width.
+        canvas.style.height = ratio === 1 || narrow ? "" : `${css(size.height, height)}px`;
+        const nearest = (length) => Math.round(length / ratio / step) * step;
+        stage.style.height = full_screen ? `${nearest(full_screen_height * size.factor)}px` : "";
+        canvas_top_margin =
+            full_screen ? `${nearest(full_screen_picture_top * size.factor)}px` : "";
+        place_on_device_pixels();
+    }
+
+    // A canvas placed where whole page pixels make no whole number of device pixels is shown a
+    // pixel off or blended with the page (Chromium rounds places to page pixels, as it does
+    // sizes). It is moved from where the page centres it to the nearest place in whole steps (see
+    // whole_step), whenever anything that may move it changes size: by margins on one side and
+    // as much less on the other, which move nothing else. At ratio 1 every place is whole
+    // already.
+    function place_on_device_pixels() {
+        const top = canvas_top_margin;
+        canvas.style.marginLeft = "";
+        canvas.style.marginRight = "";
+        canvas.style.marginTop = top;
+        canvas.style.marginBottom = "";
+        const ratio = window.devicePixelRatio || 1;
+        if (ratio === 1) return;
+        const step = whole_step(ratio);
+        const box = canvas.getBoundingClientRect();
+        const shift = (at) => Math.round(at / step) * step - at;
+        const across = shift(box.left + window.scrollX);
+        const down = shift(box.top + window.scrollY);
+        canvas.style.marginLeft = `${across}px`;
+        canvas.style.marginRight = `${-across}px`;
+        canvas.style.marginTop = `calc(${top || "0px"} + ${down}px)`;
+        canvas.style.marginBottom = `${-down}px`;
     }
 
     // In full screen the browser would take Escape to leave it; the game keeps it where the
@@ -337,6 +433,7 @@
 
     function started() {
         game = Module;
+        lay_out();
         follow_visibility();
         show_focus_hint();
         keep_awake();
@@ -403,6 +500,8 @@
     window.addEventListener("focus", show_focus_hint);
     window.addEventListener("blur", show_focus_hint);
     window.addEventListener("resize", lay_out);
+    const placer = new ResizeObserver(place_on_device_pixels);
+    for (const element of [stage, message, tools, pad]) placer.observe(element);
     document.addEventListener("fullscreenchange", on_full_screen_change);
     document.addEventListener("visibilitychange", follow_visibility);
     document.addEventListener("visibilitychange", keep_awake);

@@ -102,6 +102,47 @@ async function read_picture(page, png = null) {
     return encoded === null ? null : new Picture(Buffer.from(encoded, "base64"));
 }
 
+// Pixels as RGBA bytes, four a pixel, row after row.
+export class Pixels {
+    constructor(width, height, rgba) {
+        this.width = width;
+        this.height = height;
+        this.rgba = rgba;
+    }
+    rgb(x, y) {
+        const at = 4 * (y * this.width + x);
+        return (this.rgba[at] << 16) | (this.rgba[at + 1] << 8) | this.rgba[at + 2];
+    }
+    // The picture read at the centre of each of its pixels, where they are `scale` device pixels
+    // wide: the device pixel there lies inside that picture pixel at every whole scale and at 1.5.
+    picture_at_centres(scale) {
+        const numbers = new Map(palette.map(([r, g, b], i) => [(r << 16) | (g << 8) | b, i]));
+        const out = Buffer.alloc(width * height);
+        for (let y = 0; y < height; ++y) {
+            const device_y = Math.floor((y + 0.5) * scale);
+            for (let x = 0; x < width; ++x) {
+                const rgb = this.rgb(Math.floor((x + 0.5) * scale), device_y);
+                out[y * width + x] = numbers.get(rgb) ?? not_a_colour;
+            }
+        }
+        return new Picture(out);
+    }
+    // The first pixel, as "x,y", where these differ from `other` enlarged `factor` times each
+    // way, leaving out those for which `skip(x, y)` holds; null when they are the same.
+    first_difference_from_enlarged(other, factor, skip = () => false) {
+        if (this.width !== other.width * factor || this.height !== other.height * factor) {
+            return `size ${this.width} x ${this.height}`;
+        }
+        for (let y = 0; y < this.height; ++y) {
+            for (let x = 0; x < this.width; ++x) {
+                const from = other.rgb(Math.floor(x / factor), Math.floor(y / factor));
+                if (this.rgb(x, y) !== from && !skip(x, y)) return `${x},${y}`;
+            }
+        }
+        return null;
+    }
+}
+
 export class Picture {
     constructor(numbers) {
         this.numbers = numbers;
@@ -215,22 +256,77 @@ export class GamePage {
         return read_picture(this.page);
     }
 
+    // The canvas's own pixels, at its backing size.
+    async canvas_pixels() {
+        const { width, height, rgba } = await this.page.evaluate(() => {
+            const canvas = document.getElementById("picture");
+            const copy = document.createElement("canvas");
+            copy.width = canvas.width;
+            copy.height = canvas.height;
+            const reader = copy.getContext("2d", { willReadFrequently: true });
+            reader.drawImage(canvas, 0, 0);
+            const data = reader.getImageData(0, 0, copy.width, copy.height).data;
+            let text = "";
+            for (let i = 0; i < data.length; i += 0x8000) {
+                text += String.fromCharCode(...data.subarray(i, i + 0x8000));
+            }
+            return { width: copy.width, height: copy.height, rgba: btoa(text) };
+        });
+        return new Pixels(width, height, Buffer.from(rgba, "base64"));
+    }
+
+    // What the screen shows of the canvas, in device pixels: a screenshot of the page cut to the
+    // canvas's box, and that box in device pixels as the page lays it out.
+    async shown_pixels() {
+        const shot = await this.page.screenshot({ encoding: "base64" });
+        const { box, rgba } = await this.page.evaluate(async (png) => {
+            const bitmap = await createImageBitmap(
+                new Blob([Uint8Array.from(atob(png), (c) => c.charCodeAt(0))]));
+            const css = document.getElementById("picture").getBoundingClientRect();
+            const box = {
+                x: css.left * devicePixelRatio, y: css.top * devicePixelRatio,
+                width: css.width * devicePixelRatio, height: css.height * devicePixelRatio,
+            };
+            const copy = document.createElement("canvas");
+            copy.width = Math.round(box.width);
+            copy.height = Math.round(box.height);
+            const reader = copy.getContext("2d", { willReadFrequently: true });
+            reader.drawImage(bitmap, -Math.round(box.x), -Math.round(box.y));
+            const data = reader.getImageData(0, 0, copy.width, copy.height).data;
+            let text = "";
+            for (let i = 0; i < data.length; i += 0x8000) {
+                text += String.fromCharCode(...data.subarray(i, i + 0x8000));
+            }
+            return { box, rgba: btoa(text) };
+        }, shot);
+        const pixels = new Pixels(Math.round(box.width), Math.round(box.height),
+            Buffer.from(rgba, "base64"));
+        return { box, pixels };
+    }
+
+    // The picture as the screen shows it, read at the centre of each of its pixels.
+    async shown_picture() {
+        const { pixels } = await this.shown_pixels();
+        return pixels.picture_at_centres(pixels.width / width);
+    }
+
     // A PNG file's picture, decoded by the browser, as picture() gives the canvas's.
     picture_of_png(bytes) {
         return read_picture(this.page, bytes.toString("base64"));
     }
 
     // Polls the picture until `check` holds; returns the last picture read and whether it did.
-    async wait_for(check, timeout_ms = key_timeout_ms) {
+    // `read` gives the picture, from the canvas unless told.
+    async wait_for(check, timeout_ms = key_timeout_ms, read = () => this.picture()) {
         const give_up = Date.now() + timeout_ms;
         for (;;) {
-            const picture = await this.picture().catch((error) => {
+            const picture = await read().catch((error) => {
                 // The page loading itself again (see service_worker.js.in) ends a read.
                 if (/context was destroyed|navigation/i.test(error.message)) return null;
                 throw error;
             });
             if (picture && check(picture)) return { picture, held: true };
-            if (Date.now() >= give_up) return { picture: picture ?? (await this.picture()), held: false };
+            if (Date.now() >= give_up) return { picture: picture ?? (await read()), held: false };
             await sleep(poll_interval_ms);
         }
     }
