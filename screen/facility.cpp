@@ -15,6 +15,12 @@ namespace {
 BackendOpener backend_opener = open_platform_backend;
 ExitFunction exit_function = std::exit;
 
+#ifdef __EMSCRIPTEN__
+// The page has neither an environment nor files: its trace is started and read through the
+// page's own calls, and files would bring the whole file system layer into the page.
+void start_key_trace() {}
+void write_key_trace() {}
+#else
 // Where the keys' trace goes when the program ends: named by DESSIN_KEY_TRACE, for benchmarks
 // and tests that follow keys through a game they run; empty when nobody asked.
 std::string key_trace_path;
@@ -34,6 +40,7 @@ void write_key_trace() {
         std::fclose(file);
     }
 }
+#endif
 
 }  // namespace
 

@@ -1,5 +1,9 @@
 #include "screen/key_trace.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/em_asm.h>
+#endif
+
 namespace screen {
 
 namespace {
@@ -13,6 +17,18 @@ constexpr std::array<const char*, key_stage_count> stage_names = {
 const char* key_stage_name(KeyStage stage) {
     return stage_names[static_cast<std::size_t>(stage)];
 }
+
+#ifdef __EMSCRIPTEN__
+KeyTrace::Clock::time_point KeyTrace::now() {
+    const double ms = EM_ASM_DOUBLE({ return performance.timeOrigin + performance.now(); });
+    return Clock::time_point(
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(ms)));
+}
+#else
+KeyTrace::Clock::time_point KeyTrace::now() {
+    return Clock::now();
+}
+#endif
 
 KeyTrace& key_trace() {
     static KeyTrace instance;
@@ -32,7 +48,7 @@ std::vector<KeyTrace::Entry> KeyTrace::stop() {
 }
 
 void KeyTrace::note_received_now(std::optional<Clock::time_point> system_time) {
-    const auto now = Clock::now();
+    const auto now = KeyTrace::now();
     std::lock_guard guard(mutex_);
     if (!recording_) return;
     Entry entry;
@@ -42,7 +58,7 @@ void KeyTrace::note_received_now(std::optional<Clock::time_point> system_time) {
 }
 
 void KeyTrace::note_now(KeyStage stage) {
-    const auto now = Clock::now();
+    const auto now = KeyTrace::now();
     std::lock_guard guard(mutex_);
     if (!recording_ || entries_.empty()) return;
     Entry& entry = entries_.back();

@@ -37,6 +37,10 @@ public:
     // The time of each stage, absent where it was not noted.
     using Entry = std::array<std::optional<Clock::time_point>, key_stage_count>;
 
+    // The time a stage is noted at: this clock's, except in the page, whose threads each have a
+    // clock of their own; there the time since the epoch that all of them share.
+    static Clock::time_point now();
+
     void start();
     std::vector<Entry> stop();
     bool on() const { return recording_.load(std::memory_order_relaxed); }

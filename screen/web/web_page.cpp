@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <limits>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "screen/key_trace.h"
 #include "screen/model/font.h"
 #include "screen/model/palette.h"
 #include "screen/picture_scaling.h"
@@ -200,7 +202,17 @@ int web_take_beeps() {
     return page_view().beeps_asked.exchange(0, std::memory_order_relaxed);
 }
 
-int web_key(const char* name, unsigned character, int modifiers) {
+int web_key(const char* name, unsigned character, int modifiers, double event_age_ms) {
+    if (screen::key_trace().on()) {
+        const auto now = screen::KeyTrace::now();
+        if (event_age_ms >= 0) {
+            screen::key_trace().note_received(
+                now - std::chrono::duration_cast<screen::KeyTrace::Clock::duration>(
+                          std::chrono::duration<double, std::milli>(event_age_ms)));
+        } else {
+            screen::key_trace().note_received();
+        }
+    }
     const TranslatedWebKey translated = translate_web_key({
         .name = name,
         .character = character,
@@ -243,5 +255,19 @@ void web_set_hidden(int hidden) {
     view.hidden.store(hidden != 0 ? 1 : 0, std::memory_order_release);
     view.wake_ups.fetch_add(1, std::memory_order_release);
     emscripten_futex_wake(&view.wake_ups, INT_MAX);
+}
+
+void web_pass_shown() {
+    screen::key_trace().note(screen::KeyStage::pass_ended);
+}
+
+void web_key_trace_start() {
+    screen::key_trace().start();
+}
+
+const char* web_key_trace_text() {
+    static std::string text;
+    text = screen::key_trace_text(screen::key_trace().stop());
+    return text.c_str();
 }
 }

@@ -30,9 +30,11 @@ int web_set_picture_size(int width, int height);
 // The beeps asked for since the last call, which the page then sounds.
 int web_take_beeps();
 // Queues the key string of one keydown. `name` is the event's key, `character` its character
-// (0 for a named key); `modifiers` holds 1 Ctrl, 2 Alt, 4 the system key, 8 AltGr. Returns 1 when
-// the game takes the press, plus 2 when it asks to switch to or from full screen.
-int web_key(const char* name, unsigned character, int modifiers);
+// (0 for a named key); `modifiers` holds 1 Ctrl, 2 Alt, 4 the system key, 8 AltGr;
+// `event_age_ms` how long ago the event happened, below 0 when it has no time (the pad's
+// buttons). Returns 1 when the game takes the press, plus 2 when it asks to switch to or from
+// full screen.
+int web_key(const char* name, unsigned character, int modifiers, double event_age_ms);
 // After a key was given: waits, 2 ms at most, for the program to act on it, so that a pass
 // then shows what it did. Returns 1 when it has.
 int web_wait_for_keys_handled();
@@ -47,4 +49,10 @@ const char* web_picture_copy_text();
 // Whether the page is hidden (1) or shown (0). While it is hidden, the program waits at its next
 // look for a key, taking no processor time, and goes on from there once shown.
 void web_set_hidden(int hidden);
+// After the page has put a pass's rows on the canvas: the end of the pass, for the key trace.
+void web_pass_shown();
+// The trace of the keys' way, for benchmarks and tests: started, then read once as text (one line
+// per key, each stage's time in nanoseconds or "-"), which stops it.
+void web_key_trace_start();
+const char* web_key_trace_text();
 }

@@ -152,6 +152,7 @@
             image.data.set(game.HEAPU8.subarray(pixels + first * row_bytes,
                 pixels + last * row_bytes), first * row_bytes);
             context.putImageData(image, 0, 0, 0, first, canvas.width, last - first);
+            game._web_pass_shown();
         }
         for (let beeps = game._web_take_beeps(); beeps > 0; --beeps) beep();
         if (copy_waiters.length > 0) hand_over_copy();
@@ -369,19 +370,21 @@
             (event.getModifierState("AltGraph") ? modifier_alt_graph : 0);
     }
 
-    // Hands a key, named as KeyboardEvent.key names it, to the program; returns what the
-    // program made of it (key_taken, key_full_screen).
-    function send_key(key, modifiers) {
+    // Hands a key, named as KeyboardEvent.key names it, to the program, with the time its
+    // event happened when it has one; returns what the program made of it (key_taken,
+    // key_full_screen).
+    function send_key(key, modifiers, event_time = null) {
         const characters = [...key];
         const character = characters.length === 1 ? key.codePointAt(0) : 0;
-        return game.ccall("web_key", "number", ["string", "number", "number"],
-            [character === 0 ? key : "", character, modifiers]);
+        const age = event_time === null ? -1 : Math.max(0, performance.now() - event_time);
+        return game.ccall("web_key", "number", ["string", "number", "number", "number"],
+            [character === 0 ? key : "", character, modifiers, age]);
     }
 
     function on_key(event) {
         if (!game || event.isComposing) return;
         wake_audio();
-        const result = send_key(event.key, modifiers_of(event));
+        const result = send_key(event.key, modifiers_of(event), event.timeStamp);
         if (result & key_taken) {
             event.preventDefault();
             show_key_effect();

@@ -1,0 +1,50 @@
+// The way of a key in the page, stage by stage, as the benchmarks read it: from the event's own
+// time to the end of the pass that put what the program drew for it on the canvas.
+import assert from "node:assert/strict";
+import { test } from "node:test";
+import { Board } from "./support/board.mjs";
+import { shared_site } from "./support/game_page.mjs";
+
+const site = shared_site();
+const stages = ["system_event", "received", "queued", "read", "handed_over", "taken",
+    "acknowledged", "pass_ended"];
+// Only an X server acknowledges a show.
+const required = stages.filter((stage) => stage !== "acknowledged");
+
+// Stops the trace and reads it: one line per key, each stage in nanoseconds or "-".
+function read_trace(page) {
+    return page.evaluate(() => {
+        const at = Module._web_key_trace_text();
+        let end = at;
+        while (Module.HEAPU8[end] !== 0) ++end;
+        return new TextDecoder().decode(Module.HEAPU8.slice(at, end));
+    });
+}
+
+test("a key's trace holds every stage of its way, each no earlier than the one before", async () => {
+    const game = await site.open();
+    await game.go_to_board();
+    await game.page.evaluate(() => Module._web_key_trace_start());
+    const board = new Board();
+    await game.press("ArrowRight");
+    board.press("ArrowRight");
+    assert.ok((await game.wait_for((p) => board.shown_by(p))).held, "the board after Right");
+
+    const lines = (await read_trace(game.page)).trim().split("\n");
+    assert.equal(lines.length, 1, `one key traced: ${lines}`);
+    const times = new Map(lines[0].split(" ").map((word, i) =>
+        [stages[i], word === "-" ? null : BigInt(word)]));
+    assert.deepEqual(required.filter((stage) => times.get(stage) === null), [],
+        `stages missing from ${lines[0]}`);
+    let before = null;
+    for (const stage of stages) {
+        const at = times.get(stage);
+        if (at === null) continue;
+        if (before !== null && at < before.at) {
+            assert.fail(`${stage} ${before.at - at} ns before ${before.stage}: ${lines[0]}`);
+        }
+        before = { stage, at };
+    }
+    assert.deepEqual(game.console, []);
+    await game.close();
+});
