@@ -226,11 +226,24 @@ export function shared_site({ plain = false } = {}) {
     };
 }
 
+// A new tab. Chromium once refused to make one right after another tab had closed ("Session with
+// given id not found"), before any page was loaded: that refusal is asked again once; any other
+// failure, or a second refusal, fails the test.
+async function new_page(browser) {
+    try {
+        return await browser.newPage();
+    } catch (error) {
+        if (!String(error.message).includes("Session with given id not found")) throw error;
+        await sleep(100);
+        return browser.newPage();
+    }
+}
+
 // One game in a fresh page.
 export class GamePage {
     // `prepare` runs in the page before its own scripts, to watch what the page does.
     static async open(browser, address, { viewport = { width: 800, height: 600 }, prepare } = {}) {
-        const page = await browser.newPage();
+        const page = await new_page(browser);
         const game = new GamePage(page);
         await page.setViewport(viewport);
         // Anything the page's Content-Security-Policy refuses shows in its console.
