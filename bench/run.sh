@@ -270,7 +270,7 @@ ways=$(awk -v cores="$(nproc)" '
             value[k "_max_ms"])
     }
     END {
-        split("system_event received queued read handed_over taken acknowledged pass_ended seen",
+        split("system_event received queued read handed_over drawn taken acknowledged pass_ended seen",
             stages, " ")
         header = "| stage | idle | one busy process |"
         rule = "|---|---|---|"
@@ -287,7 +287,7 @@ ways=$(awk -v cores="$(nproc)" '
         sittings[++n] = "wine_"
         print header
         print rule
-        for (s = 1; s <= 9; ++s) {
+        for (s = 1; s <= 10; ++s) {
             line = "| " stages[s] " |"
             for (i = 1; i <= n; ++i) line = line cell(sittings[i], stages[s])
             print line
@@ -331,11 +331,12 @@ cpu_model=$(grep -m 1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
     echo "p50 / p99 / max. system_event is the X server's or Windows' own time of the event, in"
     echo "whole milliseconds, so it may come before the press; received, the backend read it;"
     echo "queued, its keys were in the queue; read, the program took a key; handed_over, the"
-    echo "operation after that handed its picture over; taken, a pass took that picture;"
-    echo "acknowledged, the X server confirmed the show; pass_ended, the show call returned; seen,"
-    echo "the probe's XGetImage showed it (it may come before the acknowledgement). Under Wine"
-    echo "the game's times come from Wine's clock, and the first stage shows how far it stands"
-    echo "from the probe's."
+    echo "operation after that handed its picture over; drawn, the program had drawn all that the"
+    echo "key did (the drawing loop's second look for a key after it); taken, a pass took that"
+    echo "picture; acknowledged, the X server confirmed the show; pass_ended, the show call"
+    echo "returned; seen, the probe's XGetImage showed it (it may come before the"
+    echo "acknowledgement). Under Wine the game's times come from Wine's clock, and the first"
+    echo "stage shows how far it stands from the probe's."
     echo
     echo "$ways"
     echo

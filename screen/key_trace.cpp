@@ -9,8 +9,8 @@ namespace screen {
 namespace {
 
 constexpr std::array<const char*, key_stage_count> stage_names = {
-    "system_event", "received", "queued",       "read",
-    "handed_over",  "taken",    "acknowledged", "pass_ended"};
+    "system_event", "received", "queued",       "read",      "handed_over",
+    "drawn",        "taken",    "acknowledged", "pass_ended"};
 
 }  // namespace
 
@@ -70,6 +70,20 @@ void KeyTrace::note_now(KeyStage stage) {
     if (stage == KeyStage::pass_ended && !entry[before]) --before;
     if (!entry[before]) return;
     entry[index] = now;
+    if (stage == KeyStage::read) looks_since_read_ = 0;
+}
+
+void KeyTrace::note_look_now() {
+    {
+        std::lock_guard guard(mutex_);
+        if (!recording_ || entries_.empty()) return;
+        const Entry& entry = entries_.back();
+        if (!entry[static_cast<std::size_t>(KeyStage::read)] ||
+            entry[static_cast<std::size_t>(KeyStage::drawn)] || ++looks_since_read_ < 2) {
+            return;
+        }
+    }
+    note_now(KeyStage::drawn);
 }
 
 KeyTrace::Clock::time_point from_x_server_time(std::uint32_t server_ms,

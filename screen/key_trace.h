@@ -22,11 +22,12 @@ enum class KeyStage : std::uint8_t {
     queued,        // its keys went into the key queue
     read,          // the program took a key from the queue
     handed_over,   // the first operation after that ended and handed its picture over
-    taken,         // a pass took that picture
+    drawn,         // the program had drawn all that the key did (see note_look)
+    taken,         // a pass took the picture with all of it
     acknowledged,  // the display server confirmed the show (X11)
     pass_ended,    // that pass ended, its show call returned
 };
-inline constexpr std::size_t key_stage_count = 8;
+inline constexpr std::size_t key_stage_count = 9;
 
 // Its name, as the benchmark and the trace file print it.
 const char* key_stage_name(KeyStage stage);
@@ -54,14 +55,22 @@ public:
     void note(KeyStage stage) {
         if (on()) note_now(stage);
     }
+    // The drawing loop looked for a key: its second look after the one that read the key comes
+    // once it has drawn what the key did and the pencil again, and notes the key drawn. (The
+    // line read notes it itself, at the end of the operation that drew the key.)
+    void note_look() {
+        if (on()) note_look_now();
+    }
 
 private:
     void note_received_now(std::optional<Clock::time_point> system_time);
     void note_now(KeyStage stage);
+    void note_look_now();
 
     std::atomic<bool> recording_{false};
     std::mutex mutex_;
     std::vector<Entry> entries_;
+    int looks_since_read_ = 0;
 };
 
 KeyTrace& key_trace();

@@ -52,6 +52,8 @@ void read_line(std::string& target) {
                 }
             }
         }
+        // A key taken here is drawn by the operation that took it.
+        screen::key_trace().note(screen::KeyStage::drawn);
         // Counted once what the key did is handed over, for a backend waiting to show it.
         ++f.line_key_checks;
         if (edit == LineEdit::finished) break;

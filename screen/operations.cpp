@@ -64,6 +64,7 @@ void print_line_end() {
 std::string read_key() {
     auto& f = facility();
     if (f.backend) f.backend->at_key_look();
+    screen::key_trace().note_look();
     ++f.key_reads;
     std::string key = f.keys.pop();
     if (!key.empty()) screen::key_trace().note(screen::KeyStage::read);

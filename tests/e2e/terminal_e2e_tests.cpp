@@ -187,10 +187,11 @@ TEST_F(TerminalGame, TracesEachKeyThroughEveryStageInOrder) {
     using screen::KeyStage;
     for (std::size_t i = 0; i + 1 < entries.size(); ++i) {
         SCOPED_TRACE("key " + std::to_string(i + 1));
-        EXPECT_EQ(e2e::key_trace_fault(
-                      entries[i], {KeyStage::received, KeyStage::queued, KeyStage::read,
-                                   KeyStage::handed_over, KeyStage::taken, KeyStage::pass_ended}),
-                  "");
+        EXPECT_EQ(
+            e2e::key_trace_fault(entries[i], {KeyStage::received, KeyStage::queued, KeyStage::read,
+                                              KeyStage::handed_over, KeyStage::drawn,
+                                              KeyStage::taken, KeyStage::pass_ended}),
+            "");
     }
     EXPECT_EQ(e2e::key_trace_fault(entries.back(),
                                    {KeyStage::received, KeyStage::queued, KeyStage::read}),

@@ -445,16 +445,17 @@ TEST_F(TracedGameWindow, TracesEachKeyThroughEveryStageInOrder) {
     for (std::size_t i = 0; i + 1 < entries.size(); ++i) {
         SCOPED_TRACE("key " + std::to_string(i + 1));
         if (e2e::game_speaks_x11()) {
-            EXPECT_EQ(e2e::key_trace_fault(
-                          entries[i], {KeyStage::system_event, KeyStage::received, KeyStage::queued,
-                                       KeyStage::read, KeyStage::handed_over, KeyStage::taken,
-                                       KeyStage::acknowledged, KeyStage::pass_ended}),
-                      "");
+            EXPECT_EQ(
+                e2e::key_trace_fault(
+                    entries[i], {KeyStage::system_event, KeyStage::received, KeyStage::queued,
+                                 KeyStage::read, KeyStage::handed_over, KeyStage::drawn,
+                                 KeyStage::taken, KeyStage::acknowledged, KeyStage::pass_ended}),
+                "");
         } else {
             EXPECT_EQ(e2e::key_trace_fault(
                           entries[i], {KeyStage::system_event, KeyStage::received, KeyStage::queued,
-                                       KeyStage::read, KeyStage::handed_over, KeyStage::taken,
-                                       KeyStage::pass_ended}),
+                                       KeyStage::read, KeyStage::handed_over, KeyStage::drawn,
+                                       KeyStage::taken, KeyStage::pass_ended}),
                       "");
         }
     }

@@ -11,22 +11,34 @@ namespace {
 using screen::KeyStage;
 using screen::KeyTrace;
 
-// A step of a backend and the program: a key event received, or a later stage.
+// A step of a backend and the program: a key event received, a look of the drawing loop for a
+// key, or a later stage.
 struct Step {
-    bool received = false;
-    KeyStage stage = KeyStage::received;
+    enum Kind { received, look, stage } kind;
+    KeyStage at = KeyStage::received;
 };
-constexpr Step received{true};
+constexpr Step received{Step::received};
+constexpr Step look{Step::look};
 constexpr Step at(KeyStage stage) {
-    return {false, stage};
+    return {Step::stage, stage};
 }
 
 // Which stages each trace holds, as a string of their first letters ('.' where absent).
 std::string stages_of(const KeyTrace::Entry& entry) {
-    const std::string letters = "srqrhtap";
+    const std::string letters = "srqrhdtap";
     std::string shown;
     for (std::size_t i = 0; i < entry.size(); ++i) shown += entry[i] ? letters[i] : '.';
     return shown;
+}
+
+// A key read by the drawing loop and drawn: the look that reads it, the operation after it, and
+// the two looks after that.
+const std::vector<Step> read_and_drawn = {
+    look, at(KeyStage::read), at(KeyStage::handed_over), look, at(KeyStage::handed_over), look};
+
+std::vector<Step> operator+(std::vector<Step> a, const std::vector<Step>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
 }
 
 TEST(KeyTrace, NotesEachStageOnlyAfterTheOneBeforeAndOnlyTheFirstTime) {
@@ -37,39 +49,55 @@ TEST(KeyTrace, NotesEachStageOnlyAfterTheOneBeforeAndOnlyTheFirstTime) {
     };
     const Case cases[] = {
         {"every stage in order, with the server's acknowledgement",
-         {received, at(KeyStage::queued), at(KeyStage::read), at(KeyStage::handed_over),
-          at(KeyStage::taken), at(KeyStage::acknowledged), at(KeyStage::pass_ended)},
-         {".rqrhtap"}},
+         std::vector{received, at(KeyStage::queued)} + read_and_drawn +
+             std::vector{at(KeyStage::taken), at(KeyStage::acknowledged), at(KeyStage::pass_ended)},
+         {".rqrhdtap"}},
         {"a pass that ends without an acknowledgement",
-         {received, at(KeyStage::queued), at(KeyStage::read), at(KeyStage::handed_over),
+         std::vector{received, at(KeyStage::queued)} + read_and_drawn +
+             std::vector{at(KeyStage::taken), at(KeyStage::pass_ended)},
+         {".rqrhdt.p"}},
+        {"drawn only at the second look after the read",
+         {received, at(KeyStage::queued), look, at(KeyStage::read), at(KeyStage::handed_over), look,
           at(KeyStage::taken), at(KeyStage::pass_ended)},
-         {".rqrht.p"}},
-        {"stages before the key came: the spinning loop's handovers and passes",
-         {at(KeyStage::handed_over), at(KeyStage::taken), at(KeyStage::pass_ended), received,
-          at(KeyStage::handed_over), at(KeyStage::taken), at(KeyStage::queued)},
-         {".rq....."}},
-        {"a pass that took the picture before the key was drawn",
-         {received, at(KeyStage::queued), at(KeyStage::taken), at(KeyStage::pass_ended),
-          at(KeyStage::read), at(KeyStage::handed_over), at(KeyStage::taken)},
-         {".rqrht.."}},
-        {"an acknowledgement of a show before the pass took the key's picture",
+         {".rqrh...."}},
+        {"the line read, which notes the key drawn itself",
          {received, at(KeyStage::queued), at(KeyStage::read), at(KeyStage::handed_over),
-          at(KeyStage::acknowledged), at(KeyStage::taken), at(KeyStage::pass_ended)},
-         {".rqrht.p"}},
+          at(KeyStage::drawn), at(KeyStage::taken), at(KeyStage::pass_ended)},
+         {".rqrhdt.p"}},
+        {"stages before the key came: the spinning loop's looks, handovers and passes",
+         {look, look, at(KeyStage::handed_over), at(KeyStage::taken), at(KeyStage::pass_ended),
+          received, at(KeyStage::handed_over), look, look, at(KeyStage::taken),
+          at(KeyStage::queued)},
+         {".rq......"}},
+        {"a pass that took the picture before the key was drawn whole",
+         std::vector{received, at(KeyStage::queued), look, at(KeyStage::read),
+                     at(KeyStage::handed_over), at(KeyStage::taken), at(KeyStage::pass_ended), look,
+                     look, at(KeyStage::taken)},
+         {".rqrhdt.."}},
+        {"an acknowledgement of a show before the pass took the key's picture",
+         std::vector{received, at(KeyStage::queued)} + read_and_drawn +
+             std::vector{at(KeyStage::acknowledged), at(KeyStage::taken), at(KeyStage::pass_ended)},
+         {".rqrhdt.p"}},
         {"two keys: the second key's stages go to its own trace",
          {received, at(KeyStage::queued), at(KeyStage::read), received, at(KeyStage::queued)},
-         {".rqr....", ".rq....."}},
-        {"a stage with no key received", {at(KeyStage::queued), at(KeyStage::read)}, {}},
+         {".rqr.....", ".rq......"}},
+        {"a stage with no key received", {at(KeyStage::queued), at(KeyStage::read), look}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         KeyTrace trace;
         trace.start();
         for (const Step& step : c.steps) {
-            if (step.received) {
-                trace.note_received();
-            } else {
-                trace.note(step.stage);
+            switch (step.kind) {
+                case Step::received:
+                    trace.note_received();
+                    break;
+                case Step::look:
+                    trace.note_look();
+                    break;
+                case Step::stage:
+                    trace.note(step.at);
+                    break;
             }
         }
         std::vector<std::string> shown;
@@ -83,8 +111,9 @@ TEST(KeyTrace, KeepsTheStagesTimesInOrderAndTheSystemsTime) {
     trace.start();
     const auto pressed = KeyTrace::Clock::now() - std::chrono::milliseconds(3);
     trace.note_received(pressed);
-    for (const KeyStage stage : {KeyStage::queued, KeyStage::read, KeyStage::handed_over,
-                                 KeyStage::taken, KeyStage::acknowledged, KeyStage::pass_ended}) {
+    for (const KeyStage stage :
+         {KeyStage::queued, KeyStage::read, KeyStage::handed_over, KeyStage::drawn, KeyStage::taken,
+          KeyStage::acknowledged, KeyStage::pass_ended}) {
         trace.note(stage);
     }
     const auto entries = trace.stop();
@@ -158,7 +187,8 @@ TEST(KeyTrace, WritesOneLineOfNanosecondsPerKey) {
     first[2] = KeyTrace::Clock::time_point{std::chrono::nanoseconds(2500)};
     KeyTrace::Entry second;
     second[0] = KeyTrace::Clock::time_point{std::chrono::nanoseconds(7)};
-    EXPECT_EQ(screen::key_trace_text({first, second}), "- 1500 2500 - - - - -\n7 - - - - - - -\n");
+    EXPECT_EQ(screen::key_trace_text({first, second}),
+              "- 1500 2500 - - - - - -\n7 - - - - - - - -\n");
 }
 
 }  // namespace

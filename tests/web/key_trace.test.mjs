@@ -6,7 +6,7 @@ import { Board } from "./support/board.mjs";
 import { shared_site } from "./support/game_page.mjs";
 
 const site = shared_site();
-const stages = ["system_event", "received", "queued", "read", "handed_over", "taken",
+const stages = ["system_event", "received", "queued", "read", "handed_over", "drawn", "taken",
     "acknowledged", "pass_ended"];
 // Only an X server acknowledges a show.
 const required = stages.filter((stage) => stage !== "acknowledged");
