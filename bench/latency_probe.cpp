@@ -55,6 +55,7 @@ constexpr int max_screens_before_board = 6;
 constexpr Milliseconds restore_timeout{2'000};
 constexpr auto cpu_share_period = std::chrono::seconds(5);
 constexpr auto drawing_before_memory = std::chrono::seconds(10);
+constexpr Milliseconds focus_settle_time{300};
 
 constexpr int cell_width_px = 8;
 constexpr int cell_height_px = 14;
@@ -213,6 +214,22 @@ public:
 
     void focus(Window window) {
         XSetInputFocus(display_, window, RevertToParent, CurrentTime);
+        XSync(display_, False);
+    }
+
+    // Clicks the middle of the window, as a user gives a window the focus where XSetInputFocus
+    // alone is not enough (Wine, once another window had it).
+    void click(Window window) {
+        Window child = 0;
+        int x = 0;
+        int y = 0;
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display_, window, &attributes)) return;
+        XTranslateCoordinates(display_, window, DefaultRootWindow(display_), attributes.width / 2,
+                              attributes.height / 2, &x, &y, &child);
+        XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+        XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display_, 1, False, CurrentTime);
         XSync(display_, False);
     }
 
@@ -577,7 +594,11 @@ int main(int argc, char** argv) try {
     std::fprintf(stderr, "xterm: %d keys...\n", samples);
     time_anchor_keys(x, anchor_window, samples).report(out, "xterm");
 
+    // Escape ends the game, which then writes its trace. Wine makes its window the active one
+    // again only on a click once another window had the focus.
     x.focus(game_window);
+    x.click(game_window);
+    std::this_thread::sleep_for(focus_settle_time);
     x.press(XK_Escape);
     const auto status = game.wait_for_exit(Milliseconds(5'000));
     print_result(out, "game_exit_status", status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1);
