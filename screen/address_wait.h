@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 #ifdef _WIN32
@@ -13,6 +14,12 @@
 void wait_for_change(const std::atomic<std::uint32_t>& word, std::uint32_t seen);
 void wake_all_waiters(std::atomic<std::uint32_t>& word);
 
+// The same with a time limit, for words that only these two touch: the standard library's wake
+// skips the system call when none of its own waiters sleeps.
+void sleep_while_unchanged(const std::atomic<std::uint32_t>& word, std::uint32_t seen,
+                           std::chrono::nanoseconds limit);
+void wake_sleepers(std::atomic<std::uint32_t>& word);
+
 #else
 
 inline void wait_for_change(const std::atomic<std::uint32_t>& word, std::uint32_t seen) {
@@ -20,6 +27,30 @@ inline void wait_for_change(const std::atomic<std::uint32_t>& word, std::uint32_
 }
 inline void wake_all_waiters(std::atomic<std::uint32_t>& word) {
     word.notify_all();
+}
+
+#endif
+
+#ifdef __linux__
+
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <climits>
+#include <ctime>
+
+// The same with a time limit, for words that only these two touch: the standard library's wake
+// skips the system call when none of its own waiters sleeps.
+inline void sleep_while_unchanged(const std::atomic<std::uint32_t>& word, std::uint32_t seen,
+                                  std::chrono::nanoseconds limit) {
+    const auto ns = limit.count();
+    const timespec timeout{static_cast<time_t>(ns / 1'000'000'000),
+                           static_cast<long>(ns % 1'000'000'000)};
+    syscall(SYS_futex, &word, FUTEX_WAIT_PRIVATE, seen, &timeout, nullptr, 0);
+}
+inline void wake_sleepers(std::atomic<std::uint32_t>& word) {
+    syscall(SYS_futex, &word, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
 }
 
 #endif

@@ -123,11 +123,25 @@ bool keys_handled(KeysFollowed& followed) {
 
 bool wait_for_keys_handled(KeysFollowed& followed, std::chrono::nanoseconds budget) {
     const auto deadline = std::chrono::steady_clock::now() + budget;
-    while (!keys_handled(followed)) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
+    auto& f = facility();
+    for (;;) {
+        if (keys_handled(followed)) return true;
+        const auto left = deadline - std::chrono::steady_clock::now();
+        if (left <= std::chrono::nanoseconds::zero()) return false;
+#ifdef __EMSCRIPTEN__
+        // The page's thread may not sleep.
+        (void)f;
         std::this_thread::yield();
+#else
+        // Asleep until the program's next look for a key, rather than yielding: beside busy
+        // programs a yield gave the core away for a whole slice of theirs (up to 9 ms after the
+        // program had drawn a key), while a sleeper woken runs at once.
+        f.key_look_sleepers.fetch_add(1);
+        const std::uint32_t seen = f.key_look_word.load();
+        if (!keys_handled(followed)) sleep_while_unchanged(f.key_look_word, seen, left);
+        f.key_look_sleepers.fetch_sub(1);
+#endif
     }
-    return true;
 }
 
 void set_backend_opener(BackendOpener opener) {

@@ -33,6 +33,10 @@ struct Facility {
     // for the program to act on keys.
     std::atomic<std::uint64_t> key_reads{0};
     std::atomic<std::uint64_t> line_key_checks{0};
+    // A backend waiting for the program to act on keys sleeps on key_look_word, which each look
+    // for a key bumps, with a wake-up, only while key_look_sleepers says someone sleeps there.
+    std::atomic<std::uint32_t> key_look_word{0};
+    std::atomic<std::uint32_t> key_look_sleepers{0};
     std::atomic<std::uint64_t> key_batches{0};  // queue_keys calls with keys
     // Called between the characters of a print, during the operation; for tests that take a
     // pass in the middle of it. Off when null.
@@ -40,6 +44,19 @@ struct Facility {
 };
 
 Facility& facility();
+
+// Called after each look of the program for a key, its count already raised: wakes a backend
+// waiting for it to act on keys. One load when none waits. (The page's thread may not sleep: it
+// waits without this.)
+inline void wake_key_look_sleepers(Facility& f) {
+#ifndef __EMSCRIPTEN__
+    if (f.key_look_sleepers.load() == 0) return;
+    f.key_look_word.fetch_add(1);
+    wake_sleepers(f.key_look_word);
+#else
+    (void)f;
+#endif
+}
 
 // One screen operation of the program: holds the lock while it lasts, and at its end hands the
 // picture over as the operation left it, so that a pass shows all of what it drew or none.

@@ -56,6 +56,7 @@ void read_line(std::string& target) {
         screen::key_trace().note(screen::KeyStage::drawn);
         // Counted once what the key did is handed over, for a backend waiting to show it.
         ++f.line_key_checks;
+        screen::wake_key_look_sleepers(f);
         if (edit == LineEdit::finished) break;
         if (edit == LineEdit::beep && f.backend) f.backend->beep();
         // On a steady 25 ms beat; after a stall the next look comes at once, without a burst.

@@ -66,6 +66,7 @@ std::string read_key() {
     if (f.backend) f.backend->at_key_look();
     screen::key_trace().note_look();
     ++f.key_reads;
+    screen::wake_key_look_sleepers(f);
     std::string key = f.keys.pop();
     if (!key.empty()) screen::key_trace().note(screen::KeyStage::read);
     return key;
