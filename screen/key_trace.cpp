@@ -63,9 +63,10 @@ void KeyTrace::note_now(KeyStage stage) {
     if (!recording_ || entries_.empty()) return;
     Entry& entry = entries_.back();
     const auto index = static_cast<std::size_t>(stage);
-    if (entry[index]) return;
-    // Noted only after the stage before it; the server's acknowledgement may be missing, and a
-    // pass may end without one.
+    if (index == 0 || entry[index] || entry.back()) return;
+    // Noted only after the stage before it, and never once the pass has ended; the server's
+    // acknowledgement may be missing (a pass that had nothing to show), and a pass may end
+    // without one.
     std::size_t before = index - 1;
     if (stage == KeyStage::pass_ended && !entry[before]) --before;
     if (!entry[before]) return;

@@ -78,6 +78,10 @@ TEST(KeyTrace, NotesEachStageOnlyAfterTheOneBeforeAndOnlyTheFirstTime) {
          std::vector{received, at(KeyStage::queued)} + read_and_drawn +
              std::vector{at(KeyStage::acknowledged), at(KeyStage::taken), at(KeyStage::pass_ended)},
          {".rqrhdt.p"}},
+        {"no acknowledgement after the pass ended: a pass that had nothing left to show",
+         std::vector{received, at(KeyStage::queued)} + read_and_drawn +
+             std::vector{at(KeyStage::taken), at(KeyStage::pass_ended), at(KeyStage::acknowledged)},
+         {".rqrhdt.p"}},
         {"two keys: the second key's stages go to its own trace",
          {received, at(KeyStage::queued), at(KeyStage::read), received, at(KeyStage::queued)},
          {".rqr.....", ".rq......"}},
