@@ -383,6 +383,12 @@ private:
         } else {
             show_rows(rows);
         }
+        // The server confirms all that was shown so far, by this pass or, when it had nothing
+        // left to show, by the one before it.
+        if (key_trace().on() && x11_display_) {
+            XSync(x11_display_, False);
+            key_trace().note(KeyStage::acknowledged);
+        }
     }
 
     // Shows the rows of the copy in the window's surface, or all of it when it must be drawn
@@ -433,10 +439,6 @@ private:
             SDL_Rect target{place.x, place.y + drawn.first, place.size.width,
                             drawn.last - drawn.first};
             SDL_UpdateWindowSurfaceRects(window_, &target, 1);
-        }
-        if (key_trace().on() && x11_display_) {
-            XSync(x11_display_, False);
-            key_trace().note(KeyStage::acknowledged);
         }
     }
 
