@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/game_colours.h"
 #include "tests/e2e/game_launch.h"
 #include "tests/e2e/key_trace_file.h"
 #include "tests/e2e/x11_session.h"
@@ -26,15 +27,15 @@ using e2e::KeySymbol;
 using e2e::Picture;
 using e2e::Rgb;
 
-constexpr Rgb black{0, 0, 0};
-constexpr Rgb dark_grey{85, 85, 85};
-constexpr Rgb light_blue{85, 85, 255};
-constexpr Rgb light_green{85, 255, 85};
-constexpr Rgb light_cyan{85, 255, 255};
-constexpr Rgb light_red{255, 85, 85};
-constexpr Rgb light_magenta{255, 85, 255};
-constexpr Rgb yellow{255, 255, 85};
-constexpr Rgb white{255, 255, 255};
+using e2e::black;
+using e2e::dark_grey;
+using e2e::light_blue;
+using e2e::light_cyan;
+using e2e::light_green;
+using e2e::light_magenta;
+using e2e::light_red;
+using e2e::white;
+using e2e::yellow;
 
 constexpr int board_rows = 25;
 constexpr int board_columns = 80;
