@@ -14,12 +14,6 @@
 void wait_for_change(const std::atomic<std::uint32_t>& word, std::uint32_t seen);
 void wake_all_waiters(std::atomic<std::uint32_t>& word);
 
-// The same with a time limit, for words that only these two touch: the standard library's wake
-// skips the system call when none of its own waiters sleeps.
-void sleep_while_unchanged(const std::atomic<std::uint32_t>& word, std::uint32_t seen,
-                           std::chrono::nanoseconds limit);
-void wake_sleepers(std::atomic<std::uint32_t>& word);
-
 #else
 
 inline void wait_for_change(const std::atomic<std::uint32_t>& word, std::uint32_t seen) {

@@ -128,8 +128,8 @@ bool wait_for_keys_handled(KeysFollowed& followed, std::chrono::nanoseconds budg
         if (keys_handled(followed)) return true;
         const auto left = deadline - std::chrono::steady_clock::now();
         if (left <= std::chrono::nanoseconds::zero()) return false;
-#ifdef __EMSCRIPTEN__
-        // The page's thread may not sleep.
+#ifndef __linux__
+        // The page's thread may not sleep; on Windows a timed sleep ends on the timer's tick.
         (void)f;
         std::this_thread::yield();
 #else

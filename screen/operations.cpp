@@ -66,8 +66,9 @@ std::string read_key() {
     if (f.backend) f.backend->at_key_look();
     screen::key_trace().note_look();
     ++f.key_reads;
-    screen::wake_key_look_sleepers(f);
     std::string key = f.keys.pop();
+    // After the pop, so that a backend woken finds the queue as this look leaves it.
+    screen::wake_key_look_sleepers(f);
     if (!key.empty()) screen::key_trace().note(screen::KeyStage::read);
     return key;
 }

@@ -330,7 +330,8 @@ private:
     // with it lives only until the next poll.
     void take_event(const SDL_Event& event) {
         if (key_trace().on()) note_key_event(event);
-        events_.push_back(event);
+        // The X events asked for only for the trace are done with once noted.
+        if (event.type != SDL_SYSWMEVENT) events_.push_back(event);
     }
 
     // Starts a key's trace: on X11 at the key press event, with the time the server gave it.
