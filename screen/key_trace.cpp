@@ -30,10 +30,7 @@ KeyTrace::Clock::time_point KeyTrace::now() {
 }
 #endif
 
-KeyTrace& key_trace() {
-    static KeyTrace instance;
-    return instance;
-}
+KeyTrace the_key_trace;
 
 void KeyTrace::start() {
     std::lock_guard guard(mutex_);

@@ -16,6 +16,15 @@
 
 namespace screen {
 
+// Whether the trace is built in at all: a build without it (DESSIN_WITHOUT_KEY_TRACE), where
+// noting a stage does nothing, is the baseline that shows what the trace costs when it is built
+// in but off.
+#ifdef DESSIN_WITHOUT_KEY_TRACE
+inline constexpr bool key_trace_built = false;
+#else
+inline constexpr bool key_trace_built = true;
+#endif
+
 enum class KeyStage : std::uint8_t {
     system_event,  // the event's own time, where the system gives one
     received,      // the backend read the event
@@ -44,22 +53,31 @@ public:
 
     void start();
     std::vector<Entry> stop();
-    bool on() const { return recording_.load(std::memory_order_relaxed); }
+    bool on() const {
+        if constexpr (!key_trace_built) return false;
+        return recording_.load(std::memory_order_relaxed);
+    }
 
     // A backend read a key event; system_time is the event's own time, on this clock, where the
     // system gives one. Starts a new trace.
     void note_received(std::optional<Clock::time_point> system_time = std::nullopt) {
-        if (on()) note_received_now(system_time);
+        if constexpr (key_trace_built) {
+            if (on()) note_received_now(system_time);
+        }
     }
     // Any later stage.
     void note(KeyStage stage) {
-        if (on()) note_now(stage);
+        if constexpr (key_trace_built) {
+            if (on()) note_now(stage);
+        }
     }
     // The drawing loop looked for a key: its second look after the one that read the key comes
     // once it has drawn what the key did and the pencil again, and notes the key drawn. (The
     // line read notes it itself, at the end of the operation that drew the key.)
     void note_look() {
-        if (on()) note_look_now();
+        if constexpr (key_trace_built) {
+            if (on()) note_look_now();
+        }
     }
 
 private:
@@ -73,7 +91,12 @@ private:
     int looks_since_read_ = 0;
 };
 
-KeyTrace& key_trace();
+// The one trace of the process: a plain global, reached without a call or a guard, so that a stage
+// noted while the trace is off costs its one load and a branch.
+extern KeyTrace the_key_trace;
+inline KeyTrace& key_trace() {
+    return the_key_trace;
+}
 
 // An X server's event time (milliseconds of the monotonic clock, wrapped at 32 bits) as a time
 // of this clock, given a time of this clock just after the event came.

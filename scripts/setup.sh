@@ -45,7 +45,7 @@ dessin_test_packages=(
     "${dessin_package_packages[@]}" lintian desktop-file-utils appstream man-db xdotool
     sway grim wtype nlohmann-json3-dev ncurses-term
     xterm rxvt-unicode stterm kitty alacritty
-    clang-format
+    clang-format valgrind
     "${dessin_fuzz_packages[@]}"
     "${dessin_reproducible_packages[@]}"
 )
