@@ -97,6 +97,7 @@ test("closed while hidden behind another tab, the page asks to confirm only once
             }
             assert.deepEqual(dialogs, drawn ? ["beforeunload"] : [], what);
             assert.equal(game.page.isClosed(), !drawn, what);
+            assert.deepEqual(game.console, [], what);
             if (!game.page.isClosed()) await game.close();
         }
     } finally {

@@ -88,5 +88,6 @@ test("the page's buttons are named in French", async () => {
         "noir", "bleu", "vert", "cyan", "rouge", "mauve", "jaune", "blanc",
         "tout effacer", "Entrée", "quitter", "Enregistrer l'image",
     ]);
+    assert.deepEqual(game.console, []);
     await game.close();
 });
