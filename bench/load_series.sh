@@ -37,9 +37,10 @@ done
 columns=(
     game_latency_p50_ms "game p50" game_latency_p99_ms "game p99" game_latency_max_ms "game max"
     game_timeouts "game timeouts" xterm_latency_p99_ms "xterm p99" xterm_latency_max_ms "xterm max"
-    wine_game_latency_p50_ms "Wine p50" wine_game_latency_p99_ms "Wine p99" wine_game_latency_max_ms "Wine max"
-    wine_game_timeouts "Wine timeouts"
-    web_latency_p50_ms "page p50" web_latency_p99_ms "page p99" web_latency_max_ms "page max" web_timeouts "page timeouts"
+    wine_game_latency_p50_ms "Wine p50" wine_game_latency_p99_ms "Wine p99"
+    wine_game_latency_max_ms "Wine max" wine_game_timeouts "Wine timeouts"
+    web_latency_p50_ms "page p50" web_latency_p99_ms "page p99" web_latency_max_ms "page max"
+    web_timeouts "page timeouts"
     other_percent "other programs, %"
 )
 table=$(awk -v runs="$runs" -v spec="$(printf '%s\n' "${columns[@]}")" '
