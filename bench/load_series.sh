@@ -67,7 +67,9 @@ table=$(awk -v runs="$runs" -v spec="$(printf '%s\n' "${columns[@]}")" '
                 for (r = 1; r <= runs; r++) if ((r, s[c]) in value) v[++m] = value[r, s[c]] + 0
                 if (m == 0) { line = line " n/a |"; continue }
                 sort_values(v, m)
-                x = k == 1 ? v[1] : k == 3 ? v[m] : (m % 2 ? v[(m + 1) / 2] : (v[m / 2] + v[m / 2 + 1]) / 2)
+                if (k == 1) x = v[1]
+                else if (k == 3) x = v[m]
+                else x = m % 2 ? v[(m + 1) / 2] : (v[m / 2] + v[m / 2 + 1]) / 2
                 line = line " " show(x) " |"
             }
             print line
