@@ -27,7 +27,7 @@ for ((run = 1; run <= runs; run++)); do
         grep -h '^result ' "$work/page$run.log"
         echo "result other_percent $other"
     } | sed "s/^result /$run /" >> "$work/results"
-    for log in game wine; do
+    for log in game wine page; do
         grep -h '^slowest ' "$work/$log$run.log" | sed "s/^slowest [a-z]*/$log, run $run:/" \
             >> "$work/slowest"
     done
@@ -75,8 +75,12 @@ table=$(awk -v runs="$runs" -v spec="$(printf '%s\n' "${columns[@]}")" '
             print line
         }
     }' "$work/results")
-# The keys over 40 ms, with their whole way; the probes print the five slowest of each run.
+# The keys over 40 ms, with their whole way (the probes print the five slowest of each run), and
+# the slowest of each kind over all runs.
 late=$(awk '{ if ($NF + 0 > 40) print }' "$work/slowest" 2> /dev/null || true)
+worst=$(for log in game wine page; do
+    { grep "^$log, " "$work/slowest" || true; } | sort -t: -k2 -g -r | head -n 1
+done)
 
 cpu_model=$(grep -m 1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
 {
@@ -100,7 +104,12 @@ cpu_model=$(grep -m 1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
         echo
         echo "$late" | sed 's/^/    /'
     else
-        echo "No key of the game's window or of the Windows build took over 40 ms in any run."
+        echo "No key of the game's window, the Windows build or the page took over 40 ms in any"
+        echo "run."
     fi
+    echo
+    echo "The slowest key of each over all runs, with its way:"
+    echo
+    echo "$worst" | sed 's/^/    /'
 } > bench/load_series.md
 cat bench/load_series.md

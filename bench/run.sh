@@ -163,7 +163,7 @@ table=$(awk -v cores="$(nproc)" '
 ways=$(awk -v cores="$(nproc)" '
     { value[$2] = $3 }
     function cell(p, stage,    k) {
-        k = p "game_stage_" stage
+        k = p stage
         if (!((k "_p50_ms") in value)) return " n/a |"
         return sprintf(" %.2f / %.2f / %.2f |", value[k "_p50_ms"], value[k "_p99_ms"],
             value[k "_max_ms"])
@@ -173,17 +173,20 @@ ways=$(awk -v cores="$(nproc)" '
             stages, " ")
         header = "| stage | idle | one busy process |"
         rule = "|---|---|---|"
-        sittings[1] = ""
-        sittings[2] = "load1_"
+        sittings[1] = "game_stage_"
+        sittings[2] = "load1_game_stage_"
         n = 2
         if (cores > 1) {
             header = header " one busy process per core |"
             rule = rule "---|"
-            sittings[++n] = "load" cores "_"
+            sittings[++n] = "load" cores "_game_stage_"
         }
         header = header " Windows build under Wine, idle |"
         rule = rule "---|"
-        sittings[++n] = "wine_"
+        sittings[++n] = "wine_game_stage_"
+        header = header " page in Chromium, idle |"
+        rule = rule "---|"
+        sittings[++n] = "web_stage_"
         print header
         print rule
         for (s = 1; s <= 10; ++s) {
@@ -192,8 +195,8 @@ ways=$(awk -v cores="$(nproc)" '
             print line
         }
     }' "$work/results")
-slowest=$(for log in latency wine_latency "${loads[@]/#/latency}"; do
-    grep -h '^slowest ' "$work/$log.log" | sed "s/^slowest game/$log:/"
+slowest=$(for log in latency wine_latency web_latency "${loads[@]/#/latency}"; do
+    grep -h '^slowest ' "$work/$log.log" | sed "s/^slowest [a-z]*/$log:/"
 done)
 
 cpu_model=$(grep -m 1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
@@ -235,7 +238,9 @@ cpu_model=$(grep -m 1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
     echo "picture; acknowledged, the X server confirmed the show; pass_ended, the show call"
     echo "returned; seen, the probe's XGetImage showed it (it may come before the"
     echo "acknowledgement). Under Wine the game's times come from Wine's clock, and the first"
-    echo "stage shows how far it stands from the probe's."
+    echo "stage shows how far it stands from the probe's. In the page, system_event is the"
+    echo "keydown event's own time stamp, and seen the end of the canvas write that showed the key,"
+    echo "which comes just before the pass ends."
     echo
     echo "$ways"
     echo

@@ -2,6 +2,8 @@
 // the game's page in headless Chromium, served by the project's server; the pencil, lowered,
 // moves into a black cell in a snake over the board. The key's time is its event's own time
 // stamp; the pixel's is the end of the canvas write whose image holds the new cell lit.
+// The page traces its keys meanwhile: for each stage of a key's way, the time since the stage
+// before it, and the whole way of the five slowest keys, as the window's probe prints them.
 //   node bench/web_latency.mjs [samples]   (after bash scripts/web.sh --build)
 // Prints "result web_latency_<figure>_ms <value>" lines, as the other probes do.
 import {
@@ -30,7 +32,11 @@ function watch_the_page() {
         const at = (py * image.width + px) * 4;
         const lit = image.data[at] + image.data[at + 1] + image.data[at + 2] > 0;
         if (!lit) return;
-        state.samples.push(performance.now() - state.key_time);
+        state.samples.push({
+            latency: performance.now() - state.key_time,
+            pressed: performance.timeOrigin + state.key_time,
+            seen: performance.timeOrigin + performance.now(),
+        });
         state.target = null;
         state.shown?.();
     };
@@ -38,6 +44,61 @@ function watch_the_page() {
 
 function percentile(sorted, p) {
     return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
+}
+
+const stages = ["system_event", "received", "queued", "read", "handed_over", "drawn", "taken",
+    "acknowledged", "pass_ended"];
+
+// Stops the page's trace and reads it: one line per key, each stage's time in nanoseconds since
+// the epoch, or "-".
+function read_trace(page) {
+    return page.evaluate(() => {
+        const at = Module._web_key_trace_text();
+        let end = at;
+        while (Module.HEAPU8[end] !== 0) ++end;
+        return new TextDecoder().decode(Module.HEAPU8.slice(at, end));
+    });
+}
+
+// For each stage, the time since the stage noted before it (from the key event's own time for
+// the first), up to the canvas write that showed the key ("seen"), and the whole way of the five
+// slowest keys in ms from the event. A key's trace is the one whose event time is its own.
+function report_key_ways(samples, trace) {
+    const ways = [];
+    const lines = trace.trim().split("\n").filter((line) => line);
+    for (const sample of samples) {
+        const line = lines.find((candidate) => {
+            const event = candidate.split(" ")[0];
+            return event !== "-" && Math.abs(Number(event) / 1e6 - sample.pressed) < 0.5;
+        });
+        if (!line) continue;
+        const times = line.split(" ").map((word) => (word === "-" ? null : Number(word) / 1e6));
+        ways.push({ pressed: sample.pressed, times, seen: sample.seen });
+    }
+    const intervals = [...stages, "seen"].map(() => []);
+    for (const way of ways) {
+        let before = way.pressed;
+        [...way.times, way.seen].forEach((at, i) => {
+            if (at === null) return;
+            intervals[i].push(at - before);
+            before = at;
+        });
+    }
+    [...stages, "seen"].forEach((stage, i) => {
+        const sorted = intervals[i].sort((a, b) => a - b);
+        if (sorted.length === 0) return;
+        for (const [name, p] of [["p50", 50], ["p99", 99]]) {
+            console.log(`result web_stage_${stage}_${name}_ms ${percentile(sorted, p).toFixed(3)}`);
+        }
+        console.log(`result web_stage_${stage}_max_ms ${sorted[sorted.length - 1].toFixed(3)}`);
+    });
+    ways.sort((a, b) => (b.seen - b.pressed) - (a.seen - a.pressed));
+    for (const way of ways.slice(0, 5)) {
+        const steps = way.times.map((at, i) =>
+            (at === null ? "" : ` ${stages[i]} ${(at - way.pressed).toFixed(2)}`));
+        const total = (way.seen - way.pressed).toFixed(2);
+        console.log(`slowest page ${total} ms:${steps.join("")} seen ${total}`);
+    }
 }
 
 const server = await start_server();
@@ -57,6 +118,7 @@ try {
     if (!(await game.wait_for((p) => p.shows_cells(board, [12, 40]), screen_timeout_ms)).held) {
         throw new Error("the board did not show");
     }
+    await game.page.evaluate(() => Module._web_key_trace_start());
     let row = 12;
     let column = 40;
     let direction = 1;
@@ -84,7 +146,8 @@ try {
         if (!(await shown)) ++timeouts;
         await sleep(min_gap_ms + Math.random() * (max_gap_ms - min_gap_ms));
     }
-    const measured = (await game.page.evaluate(() => window.latency.samples)).sort((a, b) => a - b);
+    const seen = await game.page.evaluate(() => window.latency.samples);
+    const measured = seen.map((sample) => sample.latency).sort((a, b) => a - b);
     const figures = {
         p50: percentile(measured, 50),
         p90: percentile(measured, 90),
@@ -95,6 +158,7 @@ try {
         console.log(`result web_latency_${name}_ms ${value.toFixed(3)}`);
     }
     console.log(`result web_timeouts ${timeouts}`);
+    report_key_ways(seen, await read_trace(game.page));
     await game.close();
 } finally {
     await chromium.close();
