@@ -82,6 +82,42 @@ worst=$(for log in game wine page; do
     { grep "^$log, " "$work/slowest" || true; } | sort -t: -k2 -g -r | head -n 1
 done)
 
+# The way of the keys stage by stage, for each kind: the time since the stage before, its p99
+# at the median run and its largest over all runs, in ms.
+ways=$(awk -v runs="$runs" '
+    { value[$1, $2] = $3 }
+    function median_of(key,    v, m, r, i, j, t) {
+        m = 0
+        for (r = 1; r <= runs; r++)
+            if ((r, key) in value && value[r, key] != "nan") v[++m] = value[r, key] + 0
+        if (m == 0) return ""
+        for (i = 2; i <= m; i++)
+            for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
+        return m % 2 ? v[(m + 1) / 2] : (v[m / 2] + v[m / 2 + 1]) / 2
+    }
+    function most_of(key,    r, x, found) {
+        for (r = 1; r <= runs; r++) {
+            if (!((r, key) in value) || value[r, key] == "nan") continue
+            if (!found || value[r, key] + 0 > x) { x = value[r, key] + 0; found = 1 }
+        }
+        return found ? x : ""
+    }
+    function cell(prefix, stage,    p99, most) {
+        p99 = median_of(prefix stage "_p99_ms")
+        most = most_of(prefix stage "_max_ms")
+        if (p99 == "") return " n/a |"
+        return sprintf(" %.2f / %.2f |", p99, most)
+    }
+    END {
+        split("system_event received queued read handed_over drawn taken acknowledged pass_ended seen",
+            stages, " ")
+        print "| stage | window | Windows build under Wine | page |"
+        print "|---|---|---|---|"
+        for (s = 1; s <= 10; ++s)
+            print "| " stages[s] " |" cell("game_stage_", stages[s]) \
+                cell("wine_game_stage_", stages[s]) cell("web_stage_", stages[s])
+    }' "$work/results")
+
 cpu_model=$(grep -m 1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
 {
     echo "# Key to pixel beside one busy process per core, run after run"
@@ -97,6 +133,12 @@ cpu_model=$(grep -m 1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
     echo "ms. A timeout is a key that showed nothing within 1 s."
     echo
     echo "$table"
+    echo
+    echo "The way of the keys, for each stage the time since the one before: p99 in the median run /"
+    echo "the largest over all runs, in ms (stages as in \`bench/results.md\`; under Wine the first"
+    echo "stage also holds the distance between Wine's clock and the probe's):"
+    echo
+    echo "$ways"
     echo
     if [ -n "$late" ]; then
         echo "Keys over 40 ms, with their way (ms from the press to each stage, as the probe prints"
