@@ -12,7 +12,8 @@ set(dessin_site_dir ${CMAKE_BINARY_DIR}/site)
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${dessin_site_dir})
 
 set(dessin_web_exports _main _web_pass _web_pixels _web_set_picture_size _web_take_beeps _web_key
-    _web_wait_for_keys_handled _web_set_hidden _web_ask_picture_copy _web_picture_copy _web_picture_copy_text
+    _web_wait_for_keys_handled _web_keys_handled _web_key_look_word _web_watch_key_looks
+    _web_unwatch_key_looks _web_set_hidden _web_ask_picture_copy _web_picture_copy _web_picture_copy_text
     _web_pass_shown _web_key_trace_start _web_key_trace_text)
 list(JOIN dessin_web_exports "," dessin_web_exports)
 # main runs on a worker, so that its drawing loop may spin; exit() there ends the page's

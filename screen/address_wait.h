@@ -25,7 +25,15 @@ inline void wake_all_waiters(std::atomic<std::uint32_t>& word) {
 
 #endif
 
-#ifdef __linux__
+#if defined(_WIN32)
+
+// The same with a time limit, for words that only these two touch: WaitOnAddress, whose limit ends
+// on the system timer's tick (see fine_system_timer.h).
+void sleep_while_unchanged(const std::atomic<std::uint32_t>& word, std::uint32_t seen,
+                           std::chrono::nanoseconds limit);
+void wake_sleepers(std::atomic<std::uint32_t>& word);
+
+#elif defined(__linux__)
 
 #include <linux/futex.h>
 #include <sys/syscall.h>
@@ -45,6 +53,18 @@ inline void sleep_while_unchanged(const std::atomic<std::uint32_t>& word, std::u
 }
 inline void wake_sleepers(std::atomic<std::uint32_t>& word) {
     syscall(SYS_futex, &word, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+}
+
+#elif defined(__EMSCRIPTEN__)
+
+#include <emscripten/threading.h>
+
+#include <climits>
+
+// The page's thread may not sleep: it waits on the word asynchronously (Atomics.waitAsync), which
+// the same notification ends.
+inline void wake_sleepers(std::atomic<std::uint32_t>& word) {
+    emscripten_futex_wake(&word, INT_MAX);
 }
 
 #endif

@@ -78,6 +78,13 @@ bool keys_handled(KeysFollowed& followed);
 bool wait_for_keys_handled(KeysFollowed& followed,
                            std::chrono::nanoseconds budget = key_effect_wait);
 
+// For a thread that may not sleep (the page's), to wait for the program asynchronously instead:
+// once watch_key_looks has been called, each look of the program for a key changes the word and
+// wakes its waiters, until unwatch_key_looks; watch_key_looks returns the word's value before.
+const std::atomic<std::uint32_t>& key_look_word();
+std::uint32_t watch_key_looks();
+void unwatch_key_looks();
+
 // The start times of the backend's passes, kept only while a benchmark asks for them: those on
 // the beat, and the page's after keys too.
 class PassLog {

@@ -121,6 +121,20 @@ bool keys_handled(KeysFollowed& followed) {
     return reads - followed.key_reads >= 2;
 }
 
+const std::atomic<std::uint32_t>& key_look_word() {
+    return facility().key_look_word;
+}
+
+std::uint32_t watch_key_looks() {
+    auto& f = facility();
+    f.key_look_sleepers.fetch_add(1);
+    return f.key_look_word.load();
+}
+
+void unwatch_key_looks() {
+    facility().key_look_sleepers.fetch_sub(1);
+}
+
 bool wait_for_keys_handled(KeysFollowed& followed, std::chrono::nanoseconds budget) {
     const auto deadline = std::chrono::steady_clock::now() + budget;
     auto& f = facility();
@@ -128,8 +142,8 @@ bool wait_for_keys_handled(KeysFollowed& followed, std::chrono::nanoseconds budg
         if (keys_handled(followed)) return true;
         const auto left = deadline - std::chrono::steady_clock::now();
         if (left <= std::chrono::nanoseconds::zero()) return false;
-#ifndef __linux__
-        // The page's thread may not sleep; on Windows a timed sleep ends on the timer's tick.
+#ifdef __EMSCRIPTEN__
+        // The page's thread may not sleep.
         (void)f;
         std::this_thread::yield();
 #else

@@ -46,17 +46,11 @@ struct Facility {
 Facility& facility();
 
 // Called after each look of the program for a key, its count already raised: wakes a backend
-// waiting for it to act on keys. One load when none waits. (The page's thread may not sleep: it
-// waits without this, and so do Windows' backends: there a timed wait ends on the system's timer
-// tick, 15.6 ms by default, far past the 2 ms they wait.)
+// waiting for it to act on keys. One load when none waits.
 inline void wake_key_look_sleepers(Facility& f) {
-#ifdef __linux__
     if (f.key_look_sleepers.load() == 0) return;
     f.key_look_word.fetch_add(1);
     wake_sleepers(f.key_look_word);
-#else
-    (void)f;
-#endif
 }
 
 // One screen operation of the program: holds the lock while it lasts, and at its end hands the

@@ -16,6 +16,7 @@
 #include "screen/pass_rhythm.h"
 #include "screen/text_terminal/terminal_cells.h"
 #include "screen/win32/beeper.h"
+#include "screen/win32/fine_system_timer.h"
 #include "screen/win32/win32_keys.h"
 
 namespace screen {
@@ -229,6 +230,7 @@ private:
     HANDLE input_ = nullptr;
     HANDLE buffer_ = nullptr;
     Beeper beeper_;
+    FineSystemTimer fine_system_timer_;  // for the waits for input and for keys
 
     // Owned by the console thread.
     TextScreen::Picture copied_{};

@@ -232,6 +232,22 @@ int web_wait_for_keys_handled() {
     return screen::wait_for_keys_handled(page_view().keys) ? 1 : 0;
 }
 
+int web_keys_handled() {
+    return screen::keys_handled(page_view().keys) ? 1 : 0;
+}
+
+const void* web_key_look_word() {
+    return &screen::key_look_word();
+}
+
+unsigned web_watch_key_looks() {
+    return screen::watch_key_looks();
+}
+
+void web_unwatch_key_looks() {
+    screen::unwatch_key_looks();
+}
+
 void web_ask_picture_copy() {
     auto& view = page_view();
     view.copy_made.store(false, std::memory_order_relaxed);

@@ -38,6 +38,13 @@ int web_key(const char* name, unsigned character, int modifiers, double event_ag
 // After a key was given: waits, 2 ms at most, for the program to act on it, so that a pass
 // then shows what it did. Returns 1 when it has.
 int web_wait_for_keys_handled();
+// The same without waiting.
+int web_keys_handled();
+// To wait for the program without blocking the page: the word that, while watched, each look of
+// the program for a key changes and notifies (for Atomics.waitAsync); watching returns its value.
+const void* web_key_look_word();
+unsigned web_watch_key_looks();
+void web_unwatch_key_looks();
 // Asks the program's thread for a copy of the picture as its operations leave it, made at its
 // next look for a key (at once on the board, within 25 ms at a prompt).
 void web_ask_picture_copy();

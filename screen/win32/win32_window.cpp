@@ -20,6 +20,7 @@
 #include "screen/picture_scaling.h"
 #include "screen/pixel_colours.h"
 #include "screen/win32/beeper.h"
+#include "screen/win32/fine_system_timer.h"
 #include "screen/win32/win32_keys.h"
 #include "screen/win32/window_geometry.h"
 
@@ -302,15 +303,13 @@ private:
     // whether the frame has that size.
     bool frame_sized(PixelSize size) { return size == frame_size_ || create_frame(size); }
 
-    // Waits on a high-resolution timer where Windows has one (10 1803 and later); elsewhere
-    // the system's timer is made to tick every millisecond for the window's lifetime, since by
-    // default it ticks every 15.6 ms, too coarse for 10 ms passes.
+    // Waits on a high-resolution timer where Windows has one (10 1803 and later); elsewhere on an
+    // ordinary one, which the fine system timer makes tick every millisecond, since by default it
+    // ticks every 15.6 ms, too coarse for 10 ms passes.
     void open_timer() {
         timer_ = CreateWaitableTimerExW(nullptr, nullptr, create_waitable_timer_high_resolution,
                                         TIMER_ALL_ACCESS);
-        if (timer_) return;
-        fine_system_timer_ = timeBeginPeriod(1) == TIMERR_NOERROR;
-        timer_ = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
+        if (!timer_) timer_ = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
     }
 
     void close_window() {
@@ -326,7 +325,6 @@ private:
         if (frame_) DeleteObject(frame_);
         if (class_registered_) UnregisterClassW(window_class, instance_);
         if (timer_) CloseHandle(timer_);
-        if (fine_system_timer_) timeEndPeriod(1);
         if (stop_event_) CloseHandle(stop_event_);
     }
 
@@ -579,7 +577,7 @@ private:
     DisplayScale scale_{};                 // the window's monitor's
     const PixelColours colours_ = dib_colours();
     HANDLE timer_ = nullptr;
-    bool fine_system_timer_ = false;
+    FineSystemTimer fine_system_timer_;  // for the ordinary timer and the wait for keys
     TextScreen::Picture shown_{};
     bool full_screen_ = false;
     RECT window_rect_{};

@@ -10,6 +10,8 @@
     const full_screen_height = 480;
     const full_screen_picture_top = 65;
     const pass_interval_ms = 10;
+    // How long the page follows the program after a key it has not acted on within the wait.
+    const key_follow_ms = 3 * pass_interval_ms;
     const beep_freq_hz = 1000;
     const beep_duration_s = 0.25;
     const beep_volume = 0.15;
@@ -161,13 +163,40 @@
     // After a key the browser runs rendering before timers, so a timer's pass would often come a
     // frame late. The program, on its worker, acts on a key within microseconds: the handler
     // waits for that (2 ms at most) and passes at once, so that the key's effect is in the next
-    // frame; should the program not act in time, the later passes show it. The program may end
-    // meanwhile (Escape): the page learns it during the wait.
+    // frame; should the program not act in time, the page follows it (below). The program may
+    // end meanwhile (Escape): the page learns it during the wait.
     function show_key_effect() {
-        game._web_wait_for_keys_handled();
+        const handled = game._web_wait_for_keys_handled();
         if (!game) return;
         pass();
         follow_text();
+        if (!handled) follow_key_effect(performance.now() + key_follow_ms);
+    }
+
+    // The program has not acted within the wait: its worker was kept off the processor. A pass
+    // from a timer would then come only after the next frame; instead the page waits, without
+    // blocking, on the word that each look of the program for a key changes while watched
+    // (Atomics.waitAsync), and passes as soon as it has acted, for three passes' time at most.
+    function follow_key_effect(give_up) {
+        if (!game || !Atomics.waitAsync) return;
+        const seen = game._web_watch_key_looks();
+        const left = give_up - performance.now();
+        if (game._web_keys_handled() || left <= 0) {
+            game._web_unwatch_key_looks();
+            if (left > 0) {
+                pass();
+                follow_text();
+            }
+            return;
+        }
+        const words = new Int32Array(game.HEAPU8.buffer);
+        const { async, value } =
+            Atomics.waitAsync(words, game._web_key_look_word() >> 2, seen | 0, left);
+        Promise.resolve(async ? value : null).then(() => {
+            if (!game) return;
+            game._web_unwatch_key_looks();
+            follow_key_effect(give_up);
+        });
     }
 
     // Whether the board holds a drawing now, from a copy the program makes once it has acted on
