@@ -39,7 +39,8 @@ bench_start_xvfb "$work"
 # The operations whose way passes the trace's stages: each ends with a handover, the drawing
 # loop's pass looks for a key, the window's pass takes the picture and ends.
 operations=(clear_screen print_text_one_glyph drawing_loop_pass full_window_pass)
-filter="^($(IFS='|'; echo "${operations[*]}"))\$"
+# A benchmark's full name goes on with its settings after a slash.
+filter="^($(IFS='|'; echo "${operations[*]}"))/"
 for ((round = 1; round <= rounds; round++)); do
     # Each round starts with the other build, so that neither always runs on a warmer machine.
     order=("$with" "$without")
@@ -52,7 +53,7 @@ for ((round = 1; round <= rounds; round++)); do
     done
 done
 
-table=$(awk -v with="$with" -v without="$without" -v rounds="$rounds" '
+rows=$(awk -v with="$with" -v without="$without" -v rounds="$rounds" '
     { time[$3, $2, $1] = $4; seen[$3] = 1 }
     function median(values, n,    i, j, t) {
         for (i = 2; i <= n; i++)
@@ -62,8 +63,6 @@ table=$(awk -v with="$with" -v without="$without" -v rounds="$rounds" '
         return n % 2 ? values[(n + 1) / 2] : (values[n / 2] + values[n / 2 + 1]) / 2
     }
     END {
-        print "| Operation | with the trace, off | without it | with ÷ without: median | range |"
-        print "|---|---|---|---|---|"
         for (op in seen) {
             n = 0
             delete a; delete b; delete r
@@ -78,6 +77,8 @@ table=$(awk -v with="$with" -v without="$without" -v rounds="$rounds" '
             printf "| %s | %.1f ns | %.1f ns | %.3f | %.3f–%.3f |\n", op, ma, mb, mr, r[1], r[n]
         }
     }' "$work/times" | sort)
+table=$(printf '%s\n' "| Operation | with the trace, off | without it | with ÷ without: median | range |" \
+    "|---|---|---|---|---|" "$rows")
 
 cpu_model=$(grep -m 1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
 {

@@ -234,6 +234,21 @@ TEST_F(PassExclusion, KeysCountAsHandledOnlyAfterTheReadThatFollowsTheDrawing) {
     EXPECT_TRUE(screen::keys_handled(followed)) << "after the next read";
 }
 
+// The page's thread, which may not sleep, waits on the word asynchronously: while a thread
+// watches it, each look of the program for a key changes it; once none watches, looks leave it
+// as it is.
+TEST_F(PassExclusion, WhileWatchedEachLookForAKeyChangesTheKeyLookWord) {
+    const auto& word = screen::key_look_word();
+    const std::uint32_t seen = screen::watch_key_looks();
+    EXPECT_EQ(word.load(), seen);
+    read_key();
+    const std::uint32_t after_look = word.load();
+    EXPECT_NE(after_look, seen) << "a look while watched";
+    screen::unwatch_key_looks();
+    read_key();
+    EXPECT_EQ(word.load(), after_look) << "a look once no longer watched";
+}
+
 TEST_F(PassExclusion, WaitForKeysGivesUpWhenNoProgramReadsThem) {
     auto followed = screen::follow_keys();
     give("a");
