@@ -21,17 +21,7 @@ cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
     -DDESSIN_MAKE_ICON="$PWD/$build/native/make_icon" > /dev/null
 cmake --build "$build" --parallel "$(nproc)" --target operation_costs > /dev/null
 
-work=$(mktemp -d)
-xvfb_pid=
-cleanup() {
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2> /dev/null || true
-        wait "$xvfb_pid" 2> /dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-bench_start_xvfb "$work"
+bench_start_xvfb_in_temporary_work
 
 echo "operation costs under qemu-aarch64..." >&2
 if ! qemu-aarch64 "$build/bench/operation_costs" > "$work/costs.log" 2> "$work/costs.err"; then

@@ -16,3 +16,19 @@ bench_start_xvfb() {
     fi
     export DISPLAY=":$(head -n 1 "$work/display")"
 }
+
+# For a benchmark that needs nothing else of its own: makes $work, a temporary folder, and starts
+# the server with its log there; both go when the script exits.
+bench_start_xvfb_in_temporary_work() {
+    work=$(mktemp -d)
+    xvfb_pid=
+    trap 'bench_stop_xvfb_and_work' EXIT
+    bench_start_xvfb "$work"
+}
+bench_stop_xvfb_and_work() {
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2> /dev/null || true
+        wait "$xvfb_pid" 2> /dev/null || true
+    fi
+    rm -rf "$work"
+}

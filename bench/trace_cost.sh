@@ -24,17 +24,7 @@ for dir in "$with" "$without"; do
     cmake --build "$dir" --parallel "$(nproc)" --target operation_costs > /dev/null
 done
 
-work=$(mktemp -d)
-xvfb_pid=
-cleanup() {
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2> /dev/null || true
-        wait "$xvfb_pid" 2> /dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-bench_start_xvfb "$work"
+bench_start_xvfb_in_temporary_work
 
 # The operations whose way passes the trace's stages: each ends with a handover, the drawing
 # loop's pass looks for a key, the window's pass takes the picture and ends.

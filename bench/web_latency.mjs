@@ -49,17 +49,6 @@ function percentile(sorted, p) {
 const stages = ["system_event", "received", "queued", "read", "handed_over", "drawn", "taken",
     "acknowledged", "pass_ended"];
 
-// Stops the page's trace and reads it: one line per key, each stage's time in nanoseconds since
-// the epoch, or "-".
-function read_trace(page) {
-    return page.evaluate(() => {
-        const at = Module._web_key_trace_text();
-        let end = at;
-        while (Module.HEAPU8[end] !== 0) ++end;
-        return new TextDecoder().decode(Module.HEAPU8.slice(at, end));
-    });
-}
-
 // For each stage, the time since the stage noted before it (from the key event's own time for
 // the first), up to the canvas write that showed the key ("seen"), and the whole way of the five
 // slowest keys in ms from the event. A key's trace is the one whose event time is its own.
@@ -158,7 +147,7 @@ try {
         console.log(`result web_latency_${name}_ms ${value.toFixed(3)}`);
     }
     console.log(`result web_timeouts ${timeouts}`);
-    report_key_ways(seen, await read_trace(game.page));
+    report_key_ways(seen, await game.key_trace());
     await game.close();
 } finally {
     await chromium.close();

@@ -11,16 +11,6 @@ const stages = ["system_event", "received", "queued", "read", "handed_over", "dr
 // Only an X server acknowledges a show.
 const required = stages.filter((stage) => stage !== "acknowledged");
 
-// Stops the trace and reads it: one line per key, each stage in nanoseconds or "-".
-function read_trace(page) {
-    return page.evaluate(() => {
-        const at = Module._web_key_trace_text();
-        let end = at;
-        while (Module.HEAPU8[end] !== 0) ++end;
-        return new TextDecoder().decode(Module.HEAPU8.slice(at, end));
-    });
-}
-
 test("a key's trace holds every stage of its way, each no earlier than the one before", async () => {
     const game = await site.open();
     await game.go_to_board();
@@ -30,7 +20,7 @@ test("a key's trace holds every stage of its way, each no earlier than the one b
     board.press("ArrowRight");
     assert.ok((await game.wait_for((p) => board.shown_by(p))).held, "the board after Right");
 
-    const lines = (await read_trace(game.page)).trim().split("\n");
+    const lines = (await game.key_trace()).trim().split("\n");
     assert.equal(lines.length, 1, `one key traced: ${lines}`);
     const times = new Map(lines[0].split(" ").map((word, i) =>
         [stages[i], word === "-" ? null : BigInt(word)]));

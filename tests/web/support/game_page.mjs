@@ -269,6 +269,17 @@ export class GamePage {
         return read_picture(this.page);
     }
 
+    // Stops the page's key trace and reads it: one line per key, each stage's time in nanoseconds
+    // since the epoch, or "-".
+    key_trace() {
+        return this.page.evaluate(() => {
+            const at = Module._web_key_trace_text();
+            let end = at;
+            while (Module.HEAPU8[end] !== 0) ++end;
+            return new TextDecoder().decode(Module.HEAPU8.slice(at, end));
+        });
+    }
+
     // The canvas's own pixels, at its backing size.
     async canvas_pixels() {
         const { width, height, rgba } = await this.page.evaluate(() => {
