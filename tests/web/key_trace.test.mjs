@@ -10,6 +10,10 @@ const stages = ["system_event", "received", "queued", "read", "handed_over", "dr
     "acknowledged", "pass_ended"];
 // Only an X server acknowledges a show.
 const required = stages.filter((stage) => stage !== "acknowledged");
+// The page's clock counts in steps of 5 µs, each reading placed at random within its step
+// (Chromium's coarsening in an isolated page): two stages noted on different threads less than a
+// step apart may come out in either order.
+const clock_step_ns = 5000n;
 
 test("a key's trace holds every stage of its way, each no earlier than the one before", async () => {
     const game = await site.open();
@@ -30,7 +34,7 @@ test("a key's trace holds every stage of its way, each no earlier than the one b
     for (const stage of stages) {
         const at = times.get(stage);
         if (at === null) continue;
-        if (before !== null && at < before.at) {
+        if (before !== null && at + clock_step_ns < before.at) {
             assert.fail(`${stage} ${before.at - at} ns before ${before.stage}: ${lines[0]}`);
         }
         before = { stage, at };
