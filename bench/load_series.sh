@@ -43,7 +43,7 @@ columns=(
     web_timeouts "page timeouts"
     other_percent "other programs, %"
 )
-table=$(awk -v runs="$runs" -v spec="$(printf '%s\n' "${columns[@]}")" '
+table=$(awk -v runs="$runs" -v wanted="$(printf '%s\n' "${columns[@]}")" '
     { value[$1, $2] = $3 }
     function show(x) { return x == "" ? "n/a" : (x == int(x) ? x : sprintf("%.2f", x)) }
     function sort_values(v, n,    i, j, t) {
@@ -51,7 +51,7 @@ table=$(awk -v runs="$runs" -v spec="$(printf '%s\n' "${columns[@]}")" '
             for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
     }
     END {
-        n = split(spec, s, "\n")
+        n = split(wanted, s, "\n")
         header = "| run |"; rule = "|---|"
         for (c = 1; c < n; c += 2) { header = header " " s[c + 1] " |"; rule = rule "---|" }
         print header; print rule
