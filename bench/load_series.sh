@@ -57,7 +57,10 @@ table=$(awk -v runs="$runs" -v wanted="$(printf '%s\n' "${columns[@]}")" '
         print header; print rule
         for (r = 1; r <= runs; r++) {
             line = "| " r " |"
-            for (c = 1; c < n; c += 2) line = line " " show(value[r, s[c]]) " |"
+            for (c = 1; c < n; c += 2) {
+                x = ((r, s[c]) in value) ? value[r, s[c]] : ""
+                line = line " " show(x) " |"
+            }
             print line
         }
         for (k = 1; k <= 3; k++) {
