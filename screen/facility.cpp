@@ -150,10 +150,9 @@ bool wait_for_keys_handled(KeysFollowed& followed, std::chrono::nanoseconds budg
         // Asleep until the program's next look for a key, rather than yielding: beside busy
         // programs a yield gave the core away for a whole slice of theirs (up to 9 ms after the
         // program had drawn a key), while a sleeper woken runs at once.
-        f.key_look_sleepers.fetch_add(1);
-        const std::uint32_t seen = f.key_look_word.load();
+        const std::uint32_t seen = watch_key_looks();
         if (!keys_handled(followed)) sleep_while_unchanged(f.key_look_word, seen, left);
-        f.key_look_sleepers.fetch_sub(1);
+        unwatch_key_looks();
 #endif
     }
 }
