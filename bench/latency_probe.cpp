@@ -7,6 +7,8 @@
 // The game traces its keys into a file (DESSIN_KEY_TRACE) that the probe reads once the game has
 // ended: for each stage of a key's way, the time since the stage before it, and the full way of
 // the five slowest keys, so that a slow key names where it waited.
+// When DESSIN_KEY_TIMES names a file, the probe adds to it each shown key's press and sight, for
+// bench/sched_trace.sh to find them in the kernel's trace.
 // Usage: latency_probe <game> [samples] [--keys-only]; DISPLAY names the server.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -272,6 +274,26 @@ struct Latencies {
         print_result(out, prefix + "_grab_p50_ms", summarise(grab_ms).p50_ms);
     }
 };
+
+// Adds "<kind> <n> <pressed> <seen>" for each key that showed its effect to the file that
+// DESSIN_KEY_TIMES names, in seconds of the monotonic clock (the kernel trace's "mono").
+void add_key_times(const char* kind, const Latencies& latencies) {
+    const char* path = std::getenv("DESSIN_KEY_TIMES");
+    if (!path || *path == '\0') return;
+    std::ofstream file(path, std::ios::app);
+    const auto seconds = [](Clock::time_point t) {
+        return std::chrono::duration<double>(t.time_since_epoch()).count();
+    };
+    char line[96];
+    for (std::size_t i = 0; i < latencies.keys.size(); ++i) {
+        const auto [pressed, seen] = latencies.keys[i];
+        if (seen == pressed) continue;
+        std::snprintf(line, sizeof line, "%s %zu %.6f %.6f\n", kind, i, seconds(pressed),
+                      seconds(seen));
+        file << line;
+    }
+    if (!file) throw std::runtime_error("cannot write the keys' times");
+}
 
 // Presses the key, then reads the region until changed() holds; returns the milliseconds from
 // just before the press to the end of the first read that showed it, or nothing on a timeout.
@@ -592,7 +614,10 @@ int main(int argc, char** argv) try {
     if (!anchor_window) throw std::runtime_error("xterm's window did not appear");
     x.focus(anchor_window);
     std::fprintf(stderr, "xterm: %d keys...\n", samples);
-    time_anchor_keys(x, anchor_window, samples).report(out, "xterm");
+    const Latencies anchor_keys = time_anchor_keys(x, anchor_window, samples);
+    anchor_keys.report(out, "xterm");
+    add_key_times("game", game_keys);
+    add_key_times("xterm", anchor_keys);
 
     // Escape ends the game, which then writes its trace. Wine makes its window the active one
     // again only on a click once another window had the focus.

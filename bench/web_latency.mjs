@@ -5,7 +5,10 @@
 // The page traces its keys meanwhile: for each stage of a key's way, the time since the stage
 // before it, and the whole way of the five slowest keys, as the window's probe prints them.
 //   node bench/web_latency.mjs [samples]   (after bash scripts/web.sh --build)
-// Prints "result web_latency_<figure>_ms <value>" lines, as the other probes do.
+// Prints "result web_latency_<figure>_ms <value>" lines, as the other probes do. When
+// DESSIN_KEY_TIMES names a file, adds to it each shown key's press and sight, as latency_probe
+// does, for bench/sched_trace.sh.
+import { appendFileSync } from "node:fs";
 import {
     GamePage, screen_timeout_ms, sleep, start_browser, start_server, white,
 } from "../tests/web/support/game_page.mjs";
@@ -40,6 +43,19 @@ function watch_the_page() {
         state.target = null;
         state.shown?.();
     };
+}
+
+// Adds "page <n> <pressed> <seen>" for each shown key to the file DESSIN_KEY_TIMES names, in
+// seconds of the monotonic clock. The page's times count from the wall clock's epoch, as this
+// process's own do; the monotonic clock is this process's high-resolution one.
+function add_key_times(samples) {
+    const path = process.env.DESSIN_KEY_TIMES;
+    if (!path) return;
+    const epoch_ms = performance.timeOrigin + performance.now();
+    const offset_ms = epoch_ms - Number(process.hrtime.bigint()) / 1e6;
+    const seconds = (ms) => ((ms - offset_ms) / 1000).toFixed(6);
+    appendFileSync(path, samples.map((sample, i) =>
+        `page ${i} ${seconds(sample.pressed)} ${seconds(sample.seen)}\n`).join(""));
 }
 
 function percentile(sorted, p) {
@@ -148,6 +164,7 @@ try {
     }
     console.log(`result web_timeouts ${timeouts}`);
     report_key_ways(seen, await game.key_trace());
+    add_key_times(seen);
     await game.close();
 } finally {
     await chromium.close();
