@@ -9,7 +9,10 @@
 // the five slowest keys, so that a slow key names where it waited.
 // When DESSIN_KEY_TIMES names a file, the probe adds to it each shown key's press and sight, for
 // bench/sched_trace.sh to find them in the kernel's trace.
-// Usage: latency_probe <game> [samples] [--keys-only]; DISPLAY names the server.
+// The Windows build under Wine notes its times on Wine's clock, the raw monotonic one, which drifts
+// away from the probe's as the system's clock is steered: with --raw-clock the probe brings them
+// to its own.
+// Usage: latency_probe <game> [samples] [--keys-only] [--raw-clock]; DISPLAY names the server.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -25,6 +28,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -442,6 +446,24 @@ std::vector<screen::KeyTrace::Entry> read_key_trace(const std::filesystem::path&
     return entries;
 }
 
+// Moves times of the raw monotonic clock to the probe's: the two drift apart by a few parts in a
+// million, so that one distance, taken now, holds for the whole run.
+void to_probe_clock(std::vector<screen::KeyTrace::Entry>& entries) {
+    timespec raw{};
+    timespec steered{};
+    clock_gettime(CLOCK_MONOTONIC_RAW, &raw);
+    clock_gettime(CLOCK_MONOTONIC, &steered);
+    const auto nanoseconds = [](const timespec& t) {
+        return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+    };
+    const auto distance = nanoseconds(steered) - nanoseconds(raw);
+    for (auto& entry : entries) {
+        for (auto& time : entry) {
+            if (time) *time += distance;
+        }
+    }
+}
+
 // The probe's keys beside the game's traces: the keys timed are the last the game took before
 // Escape, which ended it, so they are matched from the end. Keys that timed out are left out.
 std::vector<KeyWay> key_ways(const Latencies& latencies,
@@ -573,9 +595,17 @@ std::string base_name_without_extension(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) try {
-    const bool keys_only = argc == 4 && std::string(argv[3]) == "--keys-only";
-    if (argc < 2 || argc > 4 || (argc == 4 && !keys_only)) {
-        std::fprintf(stderr, "usage: %s <game> [samples] [--keys-only]\n", argv[0]);
+    bool keys_only = false;
+    bool raw_clock = false;
+    bool known = argc >= 2;
+    for (int i = 3; i < argc; ++i) {
+        const std::string option = argv[i];
+        keys_only = keys_only || option == "--keys-only";
+        raw_clock = raw_clock || option == "--raw-clock";
+        known = known && (option == "--keys-only" || option == "--raw-clock");
+    }
+    if (!known) {
+        std::fprintf(stderr, "usage: %s <game> [samples] [--keys-only] [--raw-clock]\n", argv[0]);
         return 2;
     }
     const std::string game_path = std::filesystem::absolute(argv[1]).string();
@@ -627,7 +657,9 @@ int main(int argc, char** argv) try {
     x.press(XK_Escape);
     const auto status = game.wait_for_exit(Milliseconds(5'000));
     print_result(out, "game_exit_status", status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1);
-    const auto ways = key_ways(game_keys, read_key_trace(trace_file));
+    auto entries = read_key_trace(trace_file);
+    if (raw_clock) to_probe_clock(entries);
+    const auto ways = key_ways(game_keys, entries);
     std::filesystem::remove(trace_file);
     print_result(out, "game_traced_keys", static_cast<double>(ways.size()));
     report_key_ways(out, "game", ways);

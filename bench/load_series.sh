@@ -17,7 +17,7 @@ for ((run = 1; run <= runs; run++)); do
     measure "game$run" "run $run of $runs: the game's window" \
         "$build/bench/latency_probe" "$build/dessin" 300 --keys-only
     measure "wine$run" "run $run of $runs: the Windows build under Wine" \
-        "$build/bench/latency_probe" "$work/dessin" 300 --keys-only
+        "$build/bench/latency_probe" "$work/dessin" 300 --keys-only --raw-clock
     measure "page$run" "run $run of $runs: the page" node bench/web_latency.mjs 300
     other=$(other_percent "$snapshot" "$(cpu_snapshot)")
     stop_busy

@@ -19,7 +19,7 @@ measure web_start "navigation to the notice in the page, first visits" node benc
 measure wine_rhythm "pass rhythm of the Windows build under Wine, 10 s" \
     /usr/lib/wine/wine64 "$windows_build/bench/pass_rhythm.exe"
 measure wine_latency "key-to-pixel latency of the Windows build under Wine, then xterm" \
-    "$build/bench/latency_probe" "$work/dessin" 300 --keys-only
+    "$build/bench/latency_probe" "$work/dessin" 300 --keys-only --raw-clock
 load_during=$(other_percent "$snapshot" "$(cpu_snapshot)")
 grep -h '^result ' "$work"/{costs,rhythm,latency,web_latency,web_start}.log > "$work/results"
 grep -h '^result ' "$work"/{wine_rhythm,wine_latency}.log | sed 's/^result /result wine_/' \

@@ -1,8 +1,11 @@
 # Reads the keys' times that the probes wrote ("<kind> <n> <pressed> <seen>", in seconds of the
 # monotonic clock), then the kernel's scheduler trace, taken on that clock, as
 # bench/sched_trace.sh hands them over; tells for the slowest keys of each kind what ran on each
-# core between the key's press and the sight of its effect, and which threads waited ready to run.
-#   awk -v busy="<pids>" -v slowest=5 -f bench/sched_trace.awk key_times trace
+# core between the key's press and the sight of its effect, and which threads waited ready to run;
+# and how long a core itself stood still, as a virtual machine's processor does while its host
+# runs something else: its timer tick, which comes at a steady period while it is busy, came late.
+#   awk -v busy="<pids>" -v slowest=5 -v tick=<the tick's period in s> \
+#       -f bench/sched_trace.awk key_times trace
 
 function time_of(line) {
     if (!match(line, / [0-9]+\.[0-9]+: /)) return -1
@@ -112,8 +115,27 @@ FNR == 1 {
         add(waited, ready_since[next_pid], t, " " ready_name[next_pid])
         delete ready_since[next_pid]
     }
+    if (next_pid == 0) idle_since_tick[cpu] = 1
     running[cpu] = name_of(value_of($0, "next_comm", "next_pid"), next_pid)
     running_since[cpu] = t
+    next
+}
+
+# A busy core's tick comes once a period; two periods without one, it stood still.
+tick != "" && / hrtimer_expire_entry: / {
+    if (!index($0, "function=tick_nohz_handler") && !index($0, "function=tick_sched_timer")) next
+    t = time_of($0)
+    cpu = cpu_of($0)
+    if ((cpu in last_tick) && !idle_since_tick[cpu]) {
+        gap = t - last_tick[cpu]
+        if (gap > 2 * tick) {
+            add(stood_still, last_tick[cpu] + tick, t, cpu)
+            still_in_all[cpu] += gap - tick
+            stops[cpu]++
+        }
+    }
+    last_tick[cpu] = t
+    idle_since_tick[cpu] = 0
     next
 }
 
@@ -126,12 +148,18 @@ FNR == 1 {
 }
 
 END {
+    for (cpu = 0; tick != "" && cpu in cpus; cpu++)
+        printf "over the whole trace, core %d stood still %.1f ms, %d times\n", cpu, \
+            still_in_all[cpu] * 1000, stops[cpu]
     for (k = 1; k <= chosen; k++) {
         printf "%s key %s: %.2f ms from its press to the sight of its effect\n", \
             substr(label[k], 1, index(label[k], " ") - 1), substr(label[k], index(label[k], " ") + 1), \
             (end[k] - start[k]) * 1000
-        for (cpu = 0; cpu in cpus; cpu++)
+        for (cpu = 0; cpu in cpus; cpu++) {
             printf "    core %d ran: %s\n", cpu, largest(ran, k, cpu " ", 6)
+            if ((k, cpu) in stood_still)
+                printf "    core %d stood still: %.1f\n", cpu, stood_still[k, cpu] * 1000
+        }
         printf "    waited ready to run: %s\n", largest(waited, k, " ", 6)
     }
 }
