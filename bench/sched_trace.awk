@@ -152,9 +152,9 @@ END {
         printf "over the whole trace, core %d stood still %.1f ms, %d times\n", cpu, \
             still_in_all[cpu] * 1000, stops[cpu]
     for (k = 1; k <= chosen; k++) {
-        printf "%s key %s: %.2f ms from its press to the sight of its effect\n", \
+        printf "%s key %s: %.2f ms from its press to the sight of its effect (pressed at %.6f)\n", \
             substr(label[k], 1, index(label[k], " ") - 1), substr(label[k], index(label[k], " ") + 1), \
-            (end[k] - start[k]) * 1000
+            (end[k] - start[k]) * 1000, start[k]
         for (cpu = 0; cpu in cpus; cpu++) {
             printf "    core %d ran: %s\n", cpu, largest(ran, k, cpu " ", 6)
             if ((k, cpu) in stood_still)
