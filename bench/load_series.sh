@@ -138,8 +138,7 @@ cpu_model=$(grep -m 1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
     echo "$table"
     echo
     echo "The way of the keys, for each stage the time since the one before: p99 in the median run /"
-    echo "the largest over all runs, in ms (stages as in \`bench/results.md\`; under Wine the first"
-    echo "stage also holds the distance between Wine's clock and the probe's):"
+    echo "the largest over all runs, in ms (stages as in \`bench/results.md\`):"
     echo
     echo "$ways"
     echo

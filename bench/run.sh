@@ -237,8 +237,8 @@ cpu_model=$(grep -m 1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
     echo "key did (the drawing loop's second look for a key after it); taken, a pass took that"
     echo "picture; acknowledged, the X server confirmed the show; pass_ended, the show call"
     echo "returned; seen, the probe's XGetImage showed it (it may come before the"
-    echo "acknowledgement). Under Wine the game's times come from Wine's clock, and the first"
-    echo "stage shows how far it stands from the probe's. In the page, system_event is the"
+    echo "acknowledgement). Under Wine the game's times come from Wine's clock, brought to the"
+    echo "probe's (\`--raw-clock\`). In the page, system_event is the"
     echo "keydown event's own time stamp, and seen the end of the canvas write that showed the key,"
     echo "which comes just before the pass ends."
     echo
