@@ -32,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -597,8 +598,19 @@ std::string base_name_without_extension(const std::string& path) {
 int main(int argc, char** argv) try {
     bool keys_only = false;
     bool raw_clock = false;
-    bool known = argc >= 2;
-    for (int i = 3; i < argc; ++i) {
+    // The count of samples, when given, comes before the options.
+    int samples = default_samples;
+    int first_option = 2;
+    if (argc >= 3 && std::string(argv[2]).rfind("--", 0) != 0) {
+        char* end = nullptr;
+        const long count = std::strtol(argv[2], &end, 10);
+        samples = *end == '\0' && count > 0 && count <= std::numeric_limits<int>::max()
+                      ? static_cast<int>(count)
+                      : 0;
+        first_option = 3;
+    }
+    bool known = argc >= 2 && samples > 0;
+    for (int i = first_option; i < argc; ++i) {
         const std::string option = argv[i];
         keys_only = keys_only || option == "--keys-only";
         raw_clock = raw_clock || option == "--raw-clock";
@@ -609,7 +621,6 @@ int main(int argc, char** argv) try {
         return 2;
     }
     const std::string game_path = std::filesystem::absolute(argv[1]).string();
-    const int samples = argc >= 3 ? std::stoi(argv[2]) : default_samples;
     std::FILE* out = stdout;
     XConnection x;
 

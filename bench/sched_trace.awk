@@ -7,14 +7,16 @@
 #   awk -v busy="<pids>" -v slowest=5 -v tick=<the tick's period in s> \
 #       -f bench/sched_trace.awk key_times trace
 
-function time_of(line) {
-    if (!match(line, / [0-9]+\.[0-9]+: /)) return -1
-    return substr(line, RSTART + 1, RLENGTH - 3) + 0
-}
-
-function cpu_of(line) {
-    match(line, /\[[0-9]+\]/)
-    return substr(line, RSTART + 1, RLENGTH - 2) + 0
+# The core and the time of a trace line, from the part after the thread's name, which may hold
+# spaces, brackets and digits of its own: "[001] d..2. 11642.450309: ".
+function place_of(line) {
+    if (!match(line, /\[[0-9]+\] +[^ ]+ +[0-9]+\.[0-9]+: /)) return 0
+    place = substr(line, RSTART, RLENGTH)
+    cpu = substr(place, 2, index(place, "]") - 2) + 0
+    sub(/^\[[0-9]+\] +[^ ]+ +/, "", place)
+    t = substr(place, 1, length(place) - 2) + 0
+    if (t > last_time) last_time = t
+    return 1
 }
 
 # The text after "<key>=" up to " <until>=" (a thread's name may hold spaces), or to the next
@@ -68,10 +70,11 @@ BEGIN {
     split(busy, pids, " ")
     for (i in pids) is_busy[pids[i]] = 1
     if (slowest == "") slowest = 5
+    last_cpu = 0
 }
 
 # First file: the keys' times; keeps the slowest of each kind, slowest first.
-FNR == NR {
+FILENAME == ARGV[1] {
     if (NF != 4) next
     kind = $1
     kinds[kind] = 1
@@ -101,11 +104,13 @@ FNR == 1 {
 }
 
 / sched_switch: / {
-    t = time_of($0)
-    cpu = cpu_of($0)
-    cpus[cpu] = 1
+    if (!place_of($0)) next
+    if (cpu > last_cpu) last_cpu = cpu
     if (cpu in running_since) add(ran, running_since[cpu], t, cpu " " running[cpu])
     previous = value_of($0, "prev_pid")
+    # A wake-up may come while its thread still runs: only a thread that leaves the core runnable
+    # is waiting from then on.
+    delete ready_since[previous]
     if (previous != 0 && value_of($0, "prev_state") ~ /^R/) {
         ready_since[previous] = t
         ready_name[previous] = name_of(value_of($0, "prev_comm", "prev_pid"), previous)
@@ -124,8 +129,7 @@ FNR == 1 {
 # A busy core's tick comes once a period; two periods without one, it stood still.
 tick != "" && / hrtimer_expire_entry: / {
     if (!index($0, "function=tick_nohz_handler") && !index($0, "function=tick_sched_timer")) next
-    t = time_of($0)
-    cpu = cpu_of($0)
+    if (!place_of($0)) next
     if ((cpu in last_tick) && !idle_since_tick[cpu]) {
         gap = t - last_tick[cpu]
         if (gap > 2 * tick) {
@@ -141,21 +145,24 @@ tick != "" && / hrtimer_expire_entry: / {
 
 / sched_wakeup(_new)?: / {
     pid = value_of($0, "pid")
-    if (pid != 0 && !(pid in ready_since)) {
-        ready_since[pid] = time_of($0)
+    if (pid != 0 && !(pid in ready_since) && place_of($0)) {
+        ready_since[pid] = t
         ready_name[pid] = name_of(value_of($0, "comm", "pid"), pid)
     }
 }
 
 END {
-    for (cpu = 0; tick != "" && cpu in cpus; cpu++)
+    # What still ran, or waited, when the trace ended.
+    for (cpu in running_since) add(ran, running_since[cpu], last_time, cpu " " running[cpu])
+    for (pid in ready_since) add(waited, ready_since[pid], last_time, " " ready_name[pid])
+    for (cpu = 0; tick != "" && cpu <= last_cpu; cpu++)
         printf "over the whole trace, core %d stood still %.1f ms, %d times\n", cpu, \
             still_in_all[cpu] * 1000, stops[cpu]
     for (k = 1; k <= chosen; k++) {
         printf "%s key %s: %.2f ms from its press to the sight of its effect (pressed at %.6f)\n", \
             substr(label[k], 1, index(label[k], " ") - 1), substr(label[k], index(label[k], " ") + 1), \
             (end[k] - start[k]) * 1000, start[k]
-        for (cpu = 0; cpu in cpus; cpu++) {
+        for (cpu = 0; cpu <= last_cpu; cpu++) {
             printf "    core %d ran: %s\n", cpu, largest(ran, k, cpu " ", 6)
             if ((k, cpu) in stood_still)
                 printf "    core %d stood still: %.1f\n", cpu, stood_still[k, cpu] * 1000

@@ -4,15 +4,15 @@
 # build under Wine, or the page in headless Chromium), while the kernel traces every switch of
 # every core; then, for the slowest keys of each program, prints what ran on each core between
 # the key's press and the sight of its effect, and which threads waited ready to run meanwhile
-# (in ms), and how long a core stood still, its host holding it (in a virtual machine). Needs
-# root, for the kernel's trace.
-#   sudo bash bench/sched_trace.sh [window|wine|page] [keys] [file]
+# (in ms), and how long a core stood still, its host holding it (in a virtual machine). The
+# kernel's trace is root's: the script asks sudo for it alone, unless it runs as root.
+#   bash bench/sched_trace.sh [window|wine|page] [keys] [file]
 # (page and 300 unless told; the kernel's whole trace is kept in the file when one is named)
 set -euo pipefail
-cd "$(dirname "$0")/.."
 kind=${1:-page}
 keys=${2:-300}
-kept=${3:-}
+kept=${3:+$(realpath -m -- "$3")}
+cd "$(dirname "$0")/.."
 case $kind in
     window | wine | page) ;;
     *)
@@ -20,30 +20,42 @@ case $kind in
         exit 2
         ;;
 esac
-if [ "$(id -u)" -ne 0 ]; then
-    echo "sched_trace.sh: the kernel's trace needs root" >&2
-    exit 2
-fi
 source bench/prepare.sh
 
 tracing=/sys/kernel/tracing
-if [ ! -e "$tracing/trace_marker" ]; then mount -t tracefs nodev "$tracing"; fi
-old_clock=$(sed 's/.*\[\(.*\)\].*/\1/' "$tracing/trace_clock")
-old_buffer=$(cat "$tracing/buffer_size_kb")
-stop_tracing() {
-    echo 0 > "$tracing/tracing_on"
-    echo > "$tracing/set_event"
-    echo "$old_clock" > "$tracing/trace_clock"
-    echo "$old_buffer" > "$tracing/buffer_size_kb"
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
-trap 'stop_tracing; cleanup' EXIT
+# Reads or writes one of the trace's files.
+get() { as_root cat "$tracing/$1"; }
+put() { printf '%s\n' "$2" | as_root tee "$tracing/$1" > /dev/null; }
 
-echo 0 > "$tracing/tracing_on"
-echo 32768 > "$tracing/buffer_size_kb"
-echo mono > "$tracing/trace_clock"
-echo > "$tracing/trace"
-echo 'sched:sched_switch sched:sched_wakeup sched:sched_wakeup_new timer:hrtimer_expire_entry' \
-    > "$tracing/set_event"
+# The trace's settings as they were, given back at the end even if a step fails. The buffer's size
+# reads "7 (expanded: 1408)" before first use, and "X" when the cores' sizes differ.
+mounted_here=
+if ! as_root test -e "$tracing/trace_marker"; then
+    as_root mount -t tracefs nodev "$tracing"
+    mounted_here=1
+fi
+old_on=$(get tracing_on)
+old_events=$(get set_event)
+old_clock=$(get trace_clock | sed 's/.*\[\(.*\)\].*/\1/')
+old_buffer=$(get buffer_size_kb | awk '{ print $1 }')
+give_tracing_back() {
+    put tracing_on 0 || true
+    put set_event "$old_events" || true
+    put trace_clock "$old_clock" || true
+    if [ "$old_buffer" != X ]; then put buffer_size_kb "$old_buffer" || true; fi
+    put tracing_on "$old_on" || true
+    if [ -n "$mounted_here" ]; then as_root umount "$tracing" || true; fi
+}
+trap 'give_tracing_back; cleanup' EXIT
+
+put tracing_on 0
+put buffer_size_kb 32768
+put trace_clock mono
+put trace ""
+put set_event 'sched:sched_switch sched:sched_wakeup sched:sched_wakeup_new timer:hrtimer_expire_entry'
 
 # The time the host took the cores from this machine, as the kernel counts it: its steal time, in
 # hundredths of a second over all cores.
@@ -51,7 +63,8 @@ steal() { awk '/^cpu / { print $9 }' /proc/stat; }
 start_busy "$(nproc)"
 steal_before=$(steal)
 export DESSIN_KEY_TIMES=$work/key_times
-echo 1 > "$tracing/tracing_on"
+: > "$DESSIN_KEY_TIMES"
+put tracing_on 1
 case $kind in
     window) measure keys "the game's window, then xterm" \
         "$build/bench/latency_probe" "$build/dessin" "$keys" --keys-only ;;
@@ -59,13 +72,13 @@ case $kind in
         "$build/bench/latency_probe" "$work/dessin" "$keys" --keys-only --raw-clock ;;
     page) measure keys "the page" node bench/web_latency.mjs "$keys" ;;
 esac
-echo 0 > "$tracing/tracing_on"
+put tracing_on 0
 steal_after=$(steal)
 busy="${busy_pids[*]}"
 stop_busy
-cat "$tracing/trace" > "$work/trace"
+get trace > "$work/trace"
 if [ -n "$kept" ]; then cp "$work/trace" "$kept"; fi
-lost=$(cat "$tracing"/per_cpu/cpu*/stats | awk '/^overrun:/ { n += $2 } END { print n + 0 }')
+lost=$(as_root sh -c "cat $tracing/per_cpu/cpu*/stats" | awk '/^overrun:/ { n += $2 } END { print n + 0 }')
 if [ "$lost" -gt 0 ]; then echo "warning: the trace lost $lost events" >&2; fi
 
 # The tick's period, from the kernel's configuration; without it, no core is seen standing still.
